@@ -1,0 +1,4 @@
+#include "numeric/console.h"
+
+FILE* in = stdin;
+FILE* out = stdout;
