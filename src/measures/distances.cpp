@@ -1,0 +1,222 @@
+#include "measures/distances.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double kMissing = -999.0;
+
+inline bool Missing(double v) { return v == kMissing; }
+
+// Sum of squared differences of two rows; Policy decides which variables take part.
+struct AllVariables {
+    bool operator()(int, double, double) const { return true; }
+};
+struct PresentVariables {
+    bool operator()(int, double a, double b) const { return !Missing(a) && !Missing(b); }
+};
+struct SelectedPresentVariables {
+    const int* sel;
+    bool operator()(int k, double a, double b) const
+    {
+        return sel[k] != 0 && !Missing(a) && !Missing(b);
+    }
+};
+
+template <class Use>
+double SquaredDifferences(int p, const double* x, const double* y, Use use)
+{
+    double sum = 0;
+    for (int k = 0; k < p; k++) {
+        if (!use(k, x[k], y[k])) continue;
+        const double d = x[k] - y[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The Euclidean forms: diagonal 0, then every row i of a thread's static block forms
+// D[i][j] for j > i. Each entry is summed in variable order by one thread, so the
+// result does not depend on the number of threads.
+template <class Use>
+void EuclideanUpper(int n, int p, const double* const* X, double** D, Use use)
+{
+    for (int i = 0; i < n; i++) D[i][i] = 0;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; i++) {
+        const double* xi = X[i];
+        double* di = D[i];
+        for (int j = i + 1; j < n; j++) {
+            const double sum = SquaredDifferences(p, xi, X[j], use);
+            di[j] = sum > 0 ? std::sqrt(sum) : 0;
+        }
+    }
+}
+
+void MirrorUpper(int n, double** D)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) D[j][i] = D[i][j];
+}
+
+// Smallest value of X other than -999, replaced by 0 when positive: Bray-Curtis data are
+// shifted by it so that negative data start at 0.
+double BrayCurtisShift(int n, int p, const double* const* X)
+{
+    double a = DBL_MAX;
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < p; k++)
+            if (!Missing(X[i][k]) && X[i][k] < a) a = X[i][k];
+    return a > 0 ? 0 : a;
+}
+
+} // namespace
+
+void EucliDist(int n, int p, const double* const* X, double** D)
+{
+    EuclideanUpper(n, p, X, D, AllVariables{});
+    MirrorUpper(n, D);
+}
+
+void EucliDistMV(int n, int p, const double* const* X, double** D)
+{
+    EuclideanUpper(n, p, X, D, PresentVariables{});
+    MirrorUpper(n, D);
+}
+
+void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const int* sel)
+{
+    EuclideanUpper(n, p, X, D, SelectedPresentVariables{sel});
+}
+
+void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, int var)
+{
+    const int k = var - 1;
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            const double a = X[i][k], b = X[j][k];
+            D[i][j] = (Missing(a) || Missing(b)) ? 0 : std::fabs(a - b);
+        }
+    }
+}
+
+void EucliDistSq(int n, int p, const double* const* X, double** D)
+{
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) D[i][j] = SquaredDifferences(p, X[i], X[j], AllVariables{});
+    }
+}
+
+double EucliDistSq2Vec(int n, const double* x, const double* y)
+{
+    return SquaredDifferences(n, x, y, AllVariables{});
+}
+
+double EucliDistSq2VecMV(int n, const double* x, const double* y)
+{
+    return SquaredDifferences(n, x, y, PresentVariables{});
+}
+
+double AbsValFunction2VecD(int n, const double* x, const double* y)
+{
+    double sum = 0;
+    for (int k = 0; k < n; k++) sum += std::fabs(x[k] - y[k]);
+    return sum;
+}
+
+void AbsValFunction(int n, int p, const double* const* X, double** D)
+{
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) D[i][j] = AbsValFunction2VecD(p, X[i], X[j]);
+    }
+}
+
+void AbsValFunctionMV(int n, int p, const double* const* X, double** D)
+{
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            double sum = 0;
+            for (int k = 0; k < p; k++)
+                if (!Missing(X[i][k]) && !Missing(X[j][k])) sum += std::fabs(X[i][k] - X[j][k]);
+            D[i][j] = D[j][i] = sum;
+        }
+    }
+}
+
+void AbsValFunctionMV(int n, const double* v, double** D)
+{
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++)
+            D[i][j] = (Missing(v[i]) || Missing(v[j])) ? 0 : std::fabs(v[i] - v[j]);
+    }
+}
+
+void BrayCurtisMV(int n, int p, const double* const* X, double** D)
+{
+    const double a = BrayCurtisShift(n, p, X);
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            double num = 0, den = 0;
+            for (int k = 0; k < p; k++) {
+                const double u = X[i][k], w = X[j][k];
+                if (Missing(u) || Missing(w)) continue;
+                num += std::fabs(u - w);
+                den += u - a + w - a;
+            }
+            // A pair with nothing present gets 0, as a fresh matrix would hold, so that a
+            // reused D keeps no value of an earlier call.
+            D[i][j] = den > 0 ? num / den : 0;
+        }
+    }
+}
+
+void BrayCurtis_bal_gra_MV(int n, int p, const double* const* X, double** D, bool balanced)
+{
+    const double a = BrayCurtisShift(n, p, X);
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            double A = 0, B = 0, C = 0;
+            for (int k = 0; k < p; k++) {
+                if (Missing(X[i][k]) || Missing(X[j][k])) continue;
+                const double u = X[i][k] - a, w = X[j][k] - a;
+                const double shared = u < w ? u : w;
+                A += shared;
+                B += u - shared;
+                C += w - shared;
+            }
+            const double minBC = B < C ? B : C;
+            D[i][j] = balanced ? minBC / (A + minBC)
+                               : (A / (A + minBC)) * (std::fabs(B - C) / (2 * A + B + C));
+        }
+    }
+}
+
+void CYD(int n, int p, const double* const* X, double** D)
+{
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            double S = 0;
+            int N = 0;
+            for (int k = 0; k < p; k++) {
+                const double a = X[i][k], b = X[j][k];
+                S += ((a + b) * std::log10((a + b) / 2) - a * std::log10(b) - b * std::log10(a)) / (a + b);
+                if (a >= 1 || b >= 1) N++;
+            }
+            D[i][j] = S / N;
+        }
+    }
+}
+
+double minValue(double a, double b)
+{
+    return b < a ? b : a;
+}
