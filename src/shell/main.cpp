@@ -1,4 +1,7 @@
+#include "shell/startup.h"
+
 int main()
 {
+    mainInit();
     return 0;
 }
