@@ -1,0 +1,63 @@
+// The formatted data file of a session: the whole data set (traits, communities,
+// environment, species, phylogeny, trait groups) in one text file that the import,
+// the derivation and the merge write and that every opening of a session reads.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Layout tags of the formatted data file and of its environmental section.
+extern const char formdaLayoutTag[];     // "25Jun2016": the current layout
+extern const char formdaPreviousTag[];   // "18Jan2008": as current, without trait groups
+
+// A file written under a temporary name in its folder and renamed over the real one
+// only when every write, the flush and the close have succeeded. A failed write removes
+// the temporary file, leaves the real one as it was and ends the run with code 3; a
+// file that cannot be created ends it with openFailureCode (after the can't-open
+// message).
+class SafeOutputFile {
+public:
+    SafeOutputFile(const char* name, const char* folder, int openFailureCode);
+    SafeOutputFile(const SafeOutputFile&) = delete;
+    SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+    ~SafeOutputFile();
+
+    FILE* stream() const { return fp_; }
+    // One formatted write, checked.
+    void Put(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Checks the stream after writes that other routines made on stream().
+    void Check();
+    // Flushes, closes and moves the file into place.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail();
+    void Discard();
+
+    std::string path_, tempPath_;
+    FILE* fp_ = nullptr;
+};
+
+// Writes the data set to the file `name` (in the session folder): `count` OTUs with the
+// trait matrix B (count x nch) and the composition W (count x ncsm); everything else
+// comes from the global session state. The file is written under a temporary name and
+// moved into place only when complete, so a failure leaves an existing file untouched.
+// A failed write, or a file that cannot be created, ends the run with code 3.
+void WriteFormda(int count, const char* name, const char* title, double** B, double** W);
+
+// Reads the file named in whichFormda into the global session state, allocating every
+// session array. Code 4 when it does not open, code 2 when it ends early or a number
+// does not convert. `full` is always 1 (read the whole file).
+void OpenFormda(int full);
+
+// Reads one whitespace-delimited token from fp, keeping at most max characters in dst
+// (max + 1 bytes) and discarding the rest of the token. At the end of the file the
+// stream is closed and the run ends with code 2 ("\nfile <what> ").
+void ReadLabelToken(FILE* fp, char* dst, int max, const char* what);
+
+// Closes fp, reports "\nfile <what> " (and the bell) and ends the run with code 2: the
+// end of a data file that a checked reader would report, for values read but refused.
+[[noreturn]] void FailReading(FILE* fp, const char* what);
+
+// Removes the blanks at the end of a text in place.
+void TrimTrailingBlanks(char* s);

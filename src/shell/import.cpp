@@ -1,0 +1,435 @@
+#include "shell/import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "numeric/arrays.h"
+#include "numeric/checked_input.h"
+#include "numeric/console.h"
+#include "shell/answers.h"
+#include "shell/formatted_data.h"
+#include "shell/globals.h"
+#include "shell/menus.h"
+#include "shell/species_maps.h"
+
+namespace {
+
+constexpr double missingValue = -999;
+// Marker of an empty slot in the state counter; a value equal to it is never counted.
+constexpr double emptySlot = 99999999;
+// Capacity of a typed data file name (at most 150 characters).
+constexpr int fileNameMax = 150;
+// Species names are read into rows of this size (at most 70 characters are kept).
+constexpr int speciesRowSize = 75;
+
+// A raw data file named by the user: its name and the open stream.
+struct RawFile {
+    char name[fileNameMax + 1] = "";
+    FILE* fp = nullptr;
+
+    void Open() { fp = ReadDataFileName(name); }
+    // One number; a token that is not a number or the end of the file ends the run (2).
+    double Number() { return ScanNumber(fp, name, nullptr); }
+    void Close()
+    {
+        if (fp) std::fclose(fp);
+        fp = nullptr;
+    }
+};
+
+int AskInt(const char* accepted) { return static_cast<int>(ReadNumberIn("%d\n", accepted)); }
+
+int AskCount(const char* prompt)
+{
+    std::fprintf(out, "%s", prompt);
+    return static_cast<int>(ReadNumberIn("%d\n", "-", 1, 2147483647));
+}
+
+// "1 given by default / 2 read labels at the end of file ...": the answer, 1 or 2.
+int AskLabelSource(const char* title, const char* fileName, const char* defaultLine)
+{
+    std::fprintf(out, "%s", title);
+    std::fprintf(out, "%s", defaultLine);
+    std::fprintf(out, "   2  read labels at the end of file %s\n", fileName);
+    std::fprintf(out, "Type option no.: ");
+    return AskInt("1 2");
+}
+
+// Labels "1", "2", ... or n tokens read after the matrix in the raw file.
+void FillLabels(int source, int n, char** labels, RawFile& file)
+{
+    for (int i = 0; i < n; ++i) {
+        if (source == 1)
+            std::snprintf(labels[i], labelSize, "%d", i + 1);
+        else
+            ReadLabelToken(file.fp, labels[i], labelSize - 1, file.name);
+    }
+}
+
+void PrintLabels(const char* head, int n, char** labels)
+{
+    std::fprintf(out, "%s", head);
+    for (int i = 0; i < n; ++i) std::fprintf(out, "%s\t", labels[i]);
+    std::fprintf(out, "\n");
+}
+
+void ReadTraits(RawFile& bFile)
+{
+    std::fprintf(out, "%s\n", lineL);
+    tcst = AskCount("Number of OTUs: ");
+    nch = AskCount("Enter number of traits (characters): ");
+    onsta = newVector<int>(nch + 1);
+    chtype = newVector<int>(nch + 1);
+    chrange = newVector<double>(nch + 1);
+    chLabel = newMatrix<char>(nch + 1, labelSize);
+    csm_Float = newMatrix<double>(tcst, nch);
+    traitGroups = newVector<int>(nch);
+
+    const int labelSource = AskLabelSource("Labels for traits: \n", bFile.name,
+                                           "   1  given by default \n");
+    std::fprintf(out, "Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
+    std::fprintf(out, "   1  OTUs as columns / traits as rows \n");
+    std::fprintf(out, "   2  OTUs as rows / traits as columns \n");
+    std::fprintf(out, "Type option no.: ");
+    if (AskInt("1 2") == 1) {
+        for (int k = 0; k < nch; ++k)
+            for (int i = 0; i < tcst; ++i) csm_Float[i][k] = bFile.Number();
+    } else {
+        for (int i = 0; i < tcst; ++i)
+            for (int k = 0; k < nch; ++k) csm_Float[i][k] = bFile.Number();
+    }
+    FillLabels(labelSource, nch, chLabel, bFile);
+    bFile.Close();
+
+    do {
+        std::fprintf(out, "Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio "
+                          "scale, 4 for ordinal): \n");
+        PrintLabels("Traits:     \t", nch, chLabel);
+    } while (!ReadLongInput(nch, chtype, "trait types", "1 2 3 4"));
+
+    std::fprintf(out, "Wish to specify groups of traits? 0/1 ");
+    hasTraitGroups = AskInt("0 1");
+    if (hasTraitGroups) {
+        do {
+            PrintLabels("Traits:     \t", nch, chLabel);
+        } while (!ReadLongInput(nch, traitGroups, "trait groups", nullptr));
+    }
+}
+
+void ReadPhylogeny(RawFile& fFile)
+{
+    phylogenyRese = newMatrix<double>(tcst, tcst);
+    std::fprintf(out, "%s\n", lineL);
+    std::fprintf(out, "Format of phylogenetic resemblance matrix:\n");
+    std::fprintf(out, "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as "
+                      "given by PHYLOCOM)\n", tcst, tcst);
+    std::fprintf(out, "   2  a full matrix of phylogenetic similarities of %d OTUs by %d OTUs in "
+                      "the 0-1 range\n", tcst, tcst);
+    std::fprintf(out, "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs "
+                      "by %d OTUs in the 0-1 range\n", tcst, tcst);
+    std::fprintf(out, "Type option no.: ");
+    double** F = phylogenyRese;
+    switch (AskInt("1 2 3")) {
+    case 1: {
+        phylogenyMatrixType = 3;
+        double largest = 0;
+        for (int i = 0; i < tcst; ++i)
+            for (int j = 0; j < tcst; ++j) {
+                F[i][j] = fFile.Number();
+                if (j >= i) largest = std::max(largest, F[i][j]);
+            }
+        if (largest > 1) {
+            for (int i = 0; i < tcst; ++i)
+                for (int j = 0; j < tcst; ++j) F[i][j] /= largest;
+            std::fprintf(out, "\nPhylogenetic distances were normalized to values in the range "
+                              "[0,1] by Dnorm = D/Dmax\n");
+        }
+        break;
+    }
+    case 2:
+        phylogenyMatrixType = 1;
+        for (int i = 0; i < tcst; ++i)
+            for (int j = 0; j < tcst; ++j) F[i][j] = fFile.Number();
+        break;
+    default:
+        phylogenyMatrixType = 1;
+        for (int i = 0; i < tcst; ++i)
+            for (int j = 0; j <= i; ++j) F[i][j] = F[j][i] = fFile.Number();
+        break;
+    }
+    fFile.Close();
+}
+
+// Community counts of a composition given as one vector per community: none negative,
+// and together not more than the OTUs (each community takes the next OTUs in order).
+bool CountsFitOTUs()
+{
+    long long total = 0;
+    for (int c = 0; c < ncsm; ++c) {
+        if (ncst[c] < 0) return false;
+        total += ncst[c];
+    }
+    return total <= tcst;
+}
+
+void ReadComposition(RawFile& wFile)
+{
+    std::fprintf(out, "%s\n", lineL);
+    ncsm = AskCount("Enter number of communities:    ");
+    ncst = newVector<int>(ncsm);
+    reLabel = newMatrix<char>(ncsm, labelSize);
+    const int labelSource = AskLabelSource("Labels for communities: \n", wFile.name,
+                                           "   1  given by default \n");
+    std::fprintf(out, "Format of matrix (W) with OTUs performances: \n");
+    std::fprintf(out, "   1  Communities as rows \n");
+    std::fprintf(out, "   2  Communities as columns\n");
+    std::fprintf(out, "   3  Community data is a vector of OTUs performances in each community\n");
+    std::fprintf(out, "Type option no.: ");
+    const int layout = AskInt("1 2 3");
+    cadat = newMatrix<double>(tcst, ncsm);
+    if (layout == 1) {
+        for (int c = 0; c < ncsm; ++c)
+            for (int i = 0; i < tcst; ++i) cadat[i][c] = wFile.Number();
+    } else if (layout == 2) {
+        for (int i = 0; i < tcst; ++i)
+            for (int c = 0; c < ncsm; ++c) cadat[i][c] = wFile.Number();
+    } else {
+        for (;;) {
+            std::fprintf(out, "Number of OTUs in each community:\n");
+            std::fprintf(out, "Communities:       \t");
+            for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
+            std::fprintf(out, "\n");
+            if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) && CountsFitOTUs()) break;
+        }
+        int otu = 0;
+        for (int c = 0; c < ncsm; ++c)
+            for (int t = 0; t < ncst[c]; ++t) cadat[otu++][c] = wFile.Number();
+    }
+    FillLabels(labelSource, ncsm, reLabel, wFile);
+    wFile.Close();
+
+    for (int c = 0; c < ncsm; ++c) {
+        bool empty = true;
+        for (int i = 0; i < tcst && empty; ++i) empty = cadat[i][c] == 0 || cadat[i][c] == missingValue;
+        if (empty)
+            std::fprintf(out, "\nPlease check matrix W. Sampling unit %s has all values zero or "
+                              "missing (-999), which will generate unreliable results.", reLabel[c]);
+    }
+}
+
+void ReadSpecies(RawFile& sFile)
+{
+    nSpp = tcst;
+    std::snprintf(whichSpp, sizeof whichSpp, "%s", sFile.name);
+    std::fprintf(out, "%s\n", lineL);
+    std::fprintf(out, "Species labels are: \n");
+    std::fprintf(out, "   1  the first 4 characters preceding each species name\n");
+    std::fprintf(out, "   2  to be created by the program\n");
+    std::fprintf(out, "Type option no.: ");
+    const int option = AskInt("1 2");
+    spp = newMatrix<char>(tcst, speciesRowSize);
+    for (int i = 0; i < tcst; ++i) freadlineck_Space(sFile.fp, labelSize - 1, spp[i], sFile.name);
+    sFile.Close();
+    sppRelMap = newMatrix<char>(tcst, ncsm);
+    cstSppMap = newMatrix<char>(tcst, tcst);
+    CheckSpecies(option);
+    SpeciesReleveMap();
+}
+
+void AskEnvironmentTypes()
+{
+    std::fprintf(out, "Types of variables: \n   1 only quantitative variables, same units \n   2 only "
+                      "quantitative variables, different units \n   3 only qualitative, non binary "
+                      "variables\n   4 only binary variables\n   5 several types \n");
+    std::fprintf(out, "Type option no.: ");
+    optEnvVarType = AskInt("1 2 3 4 5");
+    temEnvBin = temEnvQual = temEnvQuant = 0;
+    auto all = [](int type) {
+        for (int j = 0; j < nenv; ++j) envVarType[j] = type;
+    };
+    switch (optEnvVarType) {
+    case 1:
+    case 2:
+        all(3);
+        temEnvQuant = 1;
+        return;
+    case 3:
+        all(2);
+        temEnvQual = 1;
+        return;
+    case 4:
+        all(1);
+        temEnvBin = 1;
+        return;
+    default:
+        break;
+    }
+    for (;;) {
+        do {
+            std::fprintf(out, "Enter variable type (1:binary, 2:nominal, 3:quantitative interval or "
+                              "ratio scale, 4:ordinal): \n");
+            PrintLabels("Variable:    \t", nenv, envLabel);
+        } while (!ReadLongInput(nenv, envVarType, "variable type", "1 2 3 4"));
+        temEnvBin = temEnvQual = temEnvQuant = 0;
+        for (int j = 0; j < nenv; ++j) {
+            if (envVarType[j] == 1) temEnvBin = 1;
+            if (envVarType[j] == 2) temEnvQual = 1;
+            if (envVarType[j] == 3 || envVarType[j] == 4) temEnvQuant = 1;
+        }
+        const bool mixed = (temEnvQual && (temEnvQuant || temEnvBin)) || (temEnvQuant && temEnvBin);
+        if (mixed) return;
+        std::fprintf(out, "Data not mixed as indicated!!!\n");
+        std::fprintf(out, "Wish to correct manually? y/n ");
+        if (ReadCharIn("y n") == 'y') continue;
+        if (temEnvQual)
+            optEnvVarType = 3;
+        else if (temEnvQuant)
+            optEnvVarType = 2;
+        else if (temEnvBin)
+            optEnvVarType = 4;
+        return;
+    }
+}
+
+void ReadEnvironment(RawFile& eFile)
+{
+    std::fprintf(out, "%s\n", lineL);
+    nenv = AskCount("Number of environmental variables: ");
+    std::snprintf(envName, sizeof envName, "%s", eFile.name);
+    env = newMatrix<double>(ncsm, nenv);
+    envLabel = newMatrix<char>(nenv, labelSize);
+    envVarType = newVector<int>(nenv);
+    const int labelSource = AskLabelSource("Labels for environmental variables: \n", eFile.name,
+                                           "   1  given by default\n");
+    bool byVariables = false;
+    if (nenv > 1) {
+        std::fprintf(out, "Data entered by communities(N) or by variables(T)?: ");
+        byVariables = ReadCharIn("n t") == 't';
+    }
+    if (byVariables) {
+        for (int j = 0; j < nenv; ++j)
+            for (int c = 0; c < ncsm; ++c) env[c][j] = eFile.Number();
+    } else {
+        for (int c = 0; c < ncsm; ++c)
+            for (int j = 0; j < nenv; ++j) env[c][j] = eFile.Number();
+    }
+    FillLabels(labelSource, nenv, envLabel, eFile);
+    eFile.Close();
+
+    for (int c = 0; c < ncsm; ++c) {
+        bool missing = true;
+        for (int j = 0; j < nenv && missing; ++j) missing = env[c][j] == missingValue;
+        if (missing)
+            std::fprintf(out, "\nPlease check matrix E. Sampling unit %s has all values missing "
+                              "(-999), which will generate unreliable results.", reLabel[c]);
+    }
+    AskEnvironmentTypes();
+}
+
+template <class T>
+void Release1(T*& a)
+{
+    free1D(a);
+    a = nullptr;
+}
+
+template <class T>
+void Release2(T**& a, int rows)
+{
+    if (a) free2D(a, rows);
+    a = nullptr;
+}
+
+// The import's own arrays, released with the extents it allocated them with (the
+// species maps were allocated for one species per OTU).
+void ReleaseImported(int speciesRows)
+{
+    Release1(onsta);
+    Release1(chtype);
+    Release1(chrange);
+    Release2(chLabel, nch + 1);
+    Release2(csm_Float, tcst);
+    Release1(traitGroups);
+    Release2(phylogenyRese, tcst);
+    Release1(ncst);
+    Release2(reLabel, ncsm);
+    Release2(cadat, tcst);
+    Release2(spp, speciesRows);
+    Release2(sppRelMap, speciesRows);
+    Release2(cstSppMap, tcst);
+    Release2(env, ncsm);
+    Release2(envLabel, nenv);
+    Release1(envVarType);
+}
+
+}  // namespace
+
+void CountStates(int nTraits, int nOTUs, int* states, double** B)
+{
+    std::vector<double> seen;
+    seen.reserve(nOTUs);
+    for (int k = 0; k < nTraits; ++k) {
+        seen.clear();
+        for (int i = 0; i < nOTUs; ++i) {
+            const double v = B[i][k];
+            if (v == missingValue || v == emptySlot) continue;
+            if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        states[k] = static_cast<int>(seen.size());
+    }
+}
+
+void RangeStates(int nTraits, int nOTUs, double** B, const int* types, double* range)
+{
+    for (int k = 0; k < nTraits; ++k) {
+        if (types[k] != 3) continue;
+        bool any = false;
+        double lo = 0, hi = 0;
+        for (int i = 0; i < nOTUs; ++i) {
+            const double v = B[i][k];
+            if (v == missingValue) continue;
+            if (!any || v < lo) lo = v;
+            if (!any || v > hi) hi = v;
+            any = true;
+        }
+        range[k] = any ? hi - lo : 0;
+    }
+}
+
+void IFFormat()
+{
+    tcst = nch = nSpp = ncsm = nenv = 0;
+    SMWSize = 1;
+    hasPhylogeny = false;
+    hasTraitGroups = 0;
+    Menu("SPECIFYING THE AVAILABLE INPUT DATA:\n");
+    std::fprintf(out, "For each data specified below indicate by 0/1 which are available\n\n");
+    std::fprintf(out, "OTUs = Operational Taxonomic Units, refer to species, populations, "
+                      "individuals or other taxonomic rank\n");
+    std::fprintf(out, "A matrix (B) with trait description of OTUs should be always specified.\n");
+    RawFile bFile, fFile, wFile, sFile, eFile;
+    bFile.Open();
+    std::fprintf(out, "A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t");
+    if (AskInt("0 1") == 1) fFile.Open();
+    std::fprintf(out, "A matrix (W) with records of OTUS in commmunities should be always specified.\n");
+    wFile.Open();
+    std::fprintf(out, "Species names of OTUs 0/1\t");
+    if (AskInt("0 1") == 1) sFile.Open();
+    std::fprintf(out, "A matrix (E) with ecosystem variables of the community sites 0/1\t");
+    if (AskInt("0 1") == 1) eFile.Open();
+
+    ReadTraits(bFile);
+    hasPhylogeny = fFile.fp != nullptr;
+    if (hasPhylogeny) ReadPhylogeny(fFile);
+    ReadComposition(wFile);
+    if (sFile.fp) ReadSpecies(sFile);
+    if (eFile.fp) ReadEnvironment(eFile);
+
+    CountStates(nch, tcst, onsta, csm_Float);
+    std::snprintf(dataName, sizeof dataName, "%s", bFile.name);
+    WriteFormda(tcst, whichFormda, dataName, csm_Float, cadat);
+    ReleaseImported(sFile.name[0] ? tcst : 0);
+}

@@ -1,0 +1,192 @@
+#include "shell/track_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "numeric/checked_input.h"
+#include "shell/formatted_data.h"
+#include "shell/globals.h"
+
+namespace {
+
+// The result-file names and the result flags of the analysis record, in file order.
+char* const resultNames[] = {whichEnvRese, whichEnvScores, whichEnvRank, whichHier,
+                             whichCstRese, whichNRese,     whichPRese,   whichRo,
+                             whichProbRo,  whichScores,    whichProbN,   whichReClus,
+                             whichCstClus, whichAOCScor,   whichComplexity, whichVelocity,
+                             whichRoVelComplex};
+int* const resultFlags[] = {&hasEnvRese,       &hasEnvScores,    &hasEnvRank,  &hasHier,
+                            &hasCstRese,       &hasNRese,        &hasPRese,    &hasRo,
+                            &hasProbRo,        &hasScores,       &hasProbN,    &hasReClus,
+                            &hasCstClus,       &hasAOCScor,      &hasVegOrdiCorrel,
+                            &hasEnvOrdiCorrel, &hasComplexity,   &hasVelocity,
+                            &hasRoVelComplex,  &hasRoVelComplexPROB};
+int* const hierarchyOptions[] = {&isHierarchical, &traitBasedOpt};
+int* const resemblanceOptions[] = {&optEnvStruct, &rese_opt, &reseCstOpt, &partOpt};
+int* const resemblanceTypes[] = {&reseTypeOrd, &reseTypeClus, &reseTypeEv,   &reseTypeRnd,
+                                 &reseTypeERank, &cohe,       &groupDissMeth, &empir_opt,
+                                 &keepRichness};
+int* const closingOptions[] = {&doDistrib,  &adjacentRelOpt,   &whichLevelCst,
+                               &poolCSTopt, &clusMethPoolCSTs, &SMWSize};
+
+// Number of OTUs at the level of OTU partition i: rcst[level - 1].
+int UnitsAtLevel(int i) { return rcst[whichLevelGrCstP[i] - 1]; }
+
+class TrackReader {
+public:
+    explicit TrackReader(FILE* fp) : fp_(fp) {}
+
+    int Int()
+    {
+        int v = 0;
+        freadck(fp_, "%d", &v, whichTrack);
+        return v;
+    }
+    void Ints(int* const* vars, int n)
+    {
+        for (int i = 0; i < n; ++i) *vars[i] = Int();
+    }
+    void Vector(int n, int* v)
+    {
+        for (int i = 0; i < n; ++i) v[i] = Int();
+    }
+    // An integer that must lie in [lo, hi]: anything else cannot belong to this data set.
+    int Bounded(int lo, int hi)
+    {
+        const int v = Int();
+        if (v < lo || v > hi) FailReading(fp_, whichTrack);
+        return v;
+    }
+    void Label(char* dst, int max) { ReadLabelToken(fp_, dst, max, whichTrack); }
+
+private:
+    FILE* fp_;
+};
+
+template <class T, size_t N>
+constexpr int Count(T (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+}  // namespace
+
+void WriteTrack(char full)
+{
+    SafeOutputFile file(whichTrack, volumeName, 4);
+    trackFp = file.stream();
+    file.Put("%s\n", whichFormda);
+    file.Put("%s\n", versionTrack);
+    if (full) {
+        auto ints = [&](int* const* vars, int n) {
+            for (int i = 0; i < n; ++i) file.Put("%d\n", *vars[i]);
+        };
+        auto vector = [&](int n, const int* v) {
+            for (int i = 0; i < n; ++i) file.Put("%d ", v[i]);
+            file.Put("\n");
+        };
+        auto labels = [&](int n, char* const* l) {
+            for (int i = 0; i < n; ++i) file.Put("%s ", l[i]);
+            file.Put("\n");
+        };
+
+        for (const char* name : resultNames) file.Put("%s\n", name);
+        ints(hierarchyOptions, Count(hierarchyOptions));
+        ints(resultFlags, Count(resultFlags));
+        ints(resemblanceOptions, Count(resemblanceOptions));
+        vector(nch, nchor);
+        vector(nch, rcst);
+        vector(nch, nGrPoly);
+        file.Put("%d\n", fuzzy);
+        file.Put("%g\n", fuzziness);
+        ints(resemblanceTypes, Count(resemblanceTypes));
+
+        file.Put("%d\n", nPart);
+        file.Put("%d\n", whichPart);
+        labels(nPart, partLabel);
+        vector(nPart, nGroupsP);
+        for (int i = 0; i < nPart; ++i) labels(nGroupsP[i], grLabelP[i]);
+        for (int i = 0; i < nPart; ++i) vector(ncsm, groupRelP[i]);
+        file.Put("%d %d \n", whichPartAOC, whichPartCstAOC);
+        file.Put("%d\n", whichLevelGrCST);
+
+        file.Put("%d\n", nPartCst);
+        file.Put("%d\n", whichCstPart);
+        labels(nPartCst, partCstLabel);
+        vector(nPartCst, nGroupsCstP);
+        for (int i = 0; i < nPartCst; ++i) labels(nGroupsCstP[i], grCstLabelP[i]);
+        vector(nPartCst, whichLevelGrCstP);
+        for (int i = 0; i < nPartCst; ++i) vector(UnitsAtLevel(i), groupCstP[i]);
+        vector(ncsm, relSelect);
+        ints(closingOptions, Count(closingOptions));
+    }
+    file.Commit();
+    trackFp = nullptr;
+}
+
+int ReadTrack()
+{
+    FILE* fp = fopenck(whichTrack, volumeName, "r");
+    if (!fp) throw 4;
+    trackFp = fp;
+    TrackReader read(fp);
+    ReadLabelToken(fp, whichFormda, fileNameSize - 1, whichTrack);
+    char tag[labelSize];
+    ReadLabelToken(fp, tag, labelSize - 1, whichTrack);
+    const bool compatible = std::strcmp(tag, versionTrack) == 0;
+    if (!compatible) {
+        std::printf("\n\aFormda file is compatible, but other files of the session ");
+        std::puts("are not compatible with this program version."
+                  "                                                     ");
+    }
+    // "%d" stops before a file name without consuming it; only the end of the file
+    // (a short-form track) stops the reading here.
+    const bool hasRecord = compatible && std::fscanf(fp, "%d", &envVecTrOpt) != EOF;
+    if (hasRecord) {
+        for (char* name : resultNames) read.Label(name, fileNameSize - 1);
+        read.Ints(hierarchyOptions, Count(hierarchyOptions));
+        read.Ints(resultFlags, Count(resultFlags));
+        read.Ints(resemblanceOptions, Count(resemblanceOptions));
+        read.Vector(nch, nchor);
+        read.Vector(nch, rcst);
+        read.Vector(nch, nGrPoly);
+        fuzzy = read.Int();
+        freadck(fp, "%lf", &fuzziness, whichTrack);
+        read.Ints(resemblanceTypes, Count(resemblanceTypes));
+
+        nPart = read.Bounded(0, maxPartitions);
+        whichPart = read.Bounded(0, nPart > 0 ? nPart - 1 : 0);
+        for (int i = 0; i < nPart; ++i) read.Label(partLabel[i], partLabelSize - 1);
+        for (int i = 0; i < nPart; ++i) nGroupsP[i] = read.Bounded(0, ncsm);
+        for (int i = 0; i < nPart; ++i)
+            for (int g = 0; g < nGroupsP[i]; ++g) read.Label(grLabelP[i][g], groupLabelSize - 1);
+        for (int i = 0; i < nPart; ++i) read.Vector(ncsm, groupRelP[i]);
+        whichPartAOC = read.Int();
+        whichPartCstAOC = read.Int();
+        nGroups = nGroupsP[whichPart];
+        grLabel = grLabelP[whichPart];
+        groupRel = groupRelP[whichPart];
+        whichLevelGrCST = read.Int();
+
+        nPartCst = read.Bounded(0, maxPartitions);
+        whichCstPart = read.Bounded(0, nPartCst > 0 ? nPartCst - 1 : 0);
+        for (int i = 0; i < nPartCst; ++i) read.Label(partCstLabel[i], partLabelSize - 1);
+        for (int i = 0; i < nPartCst; ++i) nGroupsCstP[i] = read.Bounded(0, tcst);
+        for (int i = 0; i < nPartCst; ++i)
+            for (int g = 0; g < nGroupsCstP[i]; ++g)
+                read.Label(grCstLabelP[i][g], groupLabelSize - 1);
+        for (int i = 0; i < nPartCst; ++i) whichLevelGrCstP[i] = read.Bounded(1, nch);
+        for (int i = 0; i < nPartCst; ++i) {
+            if (UnitsAtLevel(i) < 0 || UnitsAtLevel(i) > tcst) FailReading(fp, whichTrack);
+            read.Vector(UnitsAtLevel(i), groupCstP[i]);
+        }
+        nCstGroups = nGroupsCstP[whichCstPart];
+        grCstLabel = grCstLabelP[whichCstPart];
+        groupCst = groupCstP[whichCstPart];
+        read.Vector(ncsm, relSelect);
+        read.Ints(closingOptions, Count(closingOptions));
+    }
+    std::fclose(fp);
+    trackFp = nullptr;
+    return 1;
+}

@@ -1,0 +1,15 @@
+// The track file of a session: which formatted data file the session uses and, after a
+// functional analysis, the analysis record (result files, flags, options, per-trait
+// vectors, partitions and the community selection).
+#pragma once
+
+// Rewrites whichTrack: the short form (data file name and tag) when full is 0, else the
+// full form with the analysis record. The file is replaced only once complete; a failed
+// write ends the run with code 3, a file that cannot be created with code 4.
+void WriteTrack(char full);
+
+// Reads whichTrack into the global session state (after the formatted data file has
+// been loaded); returns 1. Code 4 when it does not open, code 2 when the record ends
+// early, holds a token that is not a number, or holds counts or indices outside the
+// loaded data set.
+int ReadTrack();

@@ -1,0 +1,88 @@
+// Shared set-up of the session-file tests: each test runs in a fresh temporary folder
+// and releases the session arrays when it ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "numeric/arrays.h"
+#include "shell/globals.h"
+
+namespace session_test {
+
+inline std::string ReadFile(const std::string& name)
+{
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline void WriteText(const std::string& name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+// The text of a file without its last line (the time stamp).
+inline std::string WithoutLastLine(const std::string& text)
+{
+    const size_t end = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Caps the size of the files this process writes, so that writes fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+class SessionFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kelbor_session_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+        InitGlobals();
+        volumeName[0] = '\0';
+    }
+    void TearDown() override
+    {
+        FreeGlobals2();
+        FreeGlobals1();
+        tcst = ncsm = nch = nenv = nSpp = nClados = 0;
+        hasPhylogeny = false;
+        hasTraitGroups = 0;
+        EXPECT_EQ(chdir(previous_), 0);
+        const std::string remove = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(remove.c_str()), 0);
+    }
+
+    std::string folder_;
+    char previous_[4096] = "";
+};
+
+}  // namespace session_test
