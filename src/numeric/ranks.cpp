@@ -1,0 +1,169 @@
+#include "numeric/ranks.h"
+
+#include "numeric/nr_kernels.h"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double missingValue = -999;
+
+// Adjusted ranks of values[0..k-1], written to out[where[t]] for each t. The values and their
+// 1-based places go into 1-based work vectors, are sorted together, the sorted values are
+// replaced by their tie-averaged ranks, and each rank is sent back to its place.
+void RankInto(int k, const double* values, const int* where, double* out)
+{
+    if (k <= 0) return;
+    std::vector<double> w(k + 1), place(k + 1);
+    for (int t = 0; t < k; t++) {
+        w[t + 1] = values[t];
+        place[t + 1] = t + 1;
+    }
+    sort2(k, w.data(), place.data());
+    double ties = 0;
+    crank(k, w.data(), &ties);
+    for (int t = 1; t <= k; t++) out[where[int(place[t]) - 1]] = w[t];
+}
+
+// The 1-based positions of x in ascending order of key(x), as the quicksort leaves ties.
+template <class Key>
+void OrderBy(int n, const double* x, double* out, Key key)
+{
+    if (n <= 0) return;
+    std::vector<double> w(n + 1), place(n + 1);
+    for (int i = 0; i < n; i++) {
+        w[i + 1] = key(x[i]);
+        place[i + 1] = i + 1;
+    }
+    sort2(n, w.data(), place.data());
+    for (int i = 0; i < n; i++) out[i] = place[i + 1];
+}
+
+std::vector<int> Identity(int n)
+{
+    std::vector<int> v(n > 0 ? n : 0);
+    for (int i = 0; i < n; i++) v[i] = i;
+    return v;
+}
+
+} // namespace
+
+int RankVectorAdj(int n, const double* x, double* ranks)
+{
+    const std::vector<int> where = Identity(n);
+    RankInto(n, x, where.data(), ranks);
+    return 1;
+}
+
+int RankRowsAdj(int rows, int cols, const double* const* A, double** R)
+{
+    const std::vector<int> where = Identity(cols);
+    for (int i = 0; i < rows; i++) RankInto(cols, A[i], where.data(), R[i]);
+    return 1;
+}
+
+int RankVectorAdjMV(int n, const double* x, double* ranks)
+{
+    std::vector<double> values;
+    std::vector<int> where;
+    values.reserve(n > 0 ? n : 0);
+    where.reserve(n > 0 ? n : 0);
+    for (int i = 0; i < n; i++)
+        if (x[i] != missingValue) {
+            values.push_back(x[i]);
+            where.push_back(i);
+        }
+    for (int i = 0; i < n; i++)
+        if (x[i] == missingValue) ranks[i] = missingValue;
+    RankInto(int(values.size()), values.data(), where.data(), ranks);
+    return 1;
+}
+
+int RankVectorDAdj(int n, const double* x, double* ranks)
+{
+    // The number of entries less than or equal to an entry is the highest rank of its tie
+    // group; a group of t entries sharing the highest rank r spans the ranks r − t + 1 … r.
+    std::vector<int> atMost(n > 0 ? n : 0);
+    for (int i = 0; i < n; i++) {
+        int c = 0;
+        for (int j = 0; j < n; j++)
+            if (x[j] <= x[i]) c++;
+        atMost[i] = c;
+    }
+    for (int r = 1; r <= n; r++) {
+        int t = 0;
+        for (int i = 0; i < n; i++)
+            if (atMost[i] == r) t++;
+        if (t == 0) continue;
+        const double rank = t == 1 ? r : (2.0 * r - t + 1) / 2;
+        for (int i = 0; i < n; i++)
+            if (atMost[i] == r) ranks[i] = rank;
+    }
+    return 1;
+}
+
+int RankRowsDAdj(int rows, int cols, const double* const* A, double** R)
+{
+    for (int i = 0; i < rows; i++) RankVectorDAdj(cols, A[i], R[i]);
+    return 1;
+}
+
+int RankReseAdj(int n, const double* const* D, double** R)
+{
+    const int m = n > 1 ? n * (n - 1) / 2 : 0;
+    std::vector<double> upper(m), ranks(m);
+    int t = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) upper[t++] = D[i][j];
+    RankVectorAdj(m, upper.data(), ranks.data());
+    t = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) R[i][j] = ranks[t++];
+    return 1;
+}
+
+int RankVector(int n, const double* x, double* out)
+{
+    OrderBy(n, x, out, [](double v) { return v; });
+    return 1;
+}
+
+int RankVectorAbs(int n, const double* x, double* out)
+{
+    OrderBy(n, x, out, [](double v) { return std::fabs(v); });
+    return 1;
+}
+
+int IndexVector(int n, const int* v, int* order)
+{
+    if (n <= 0) return 1;
+    std::vector<int> w(n + 1), indx(n + 1);
+    for (int i = 0; i < n; i++) w[i + 1] = v[i];
+    indexx(n, w.data(), indx.data());
+    for (int i = 0; i < n; i++) order[i] = indx[i + 1];
+    return 1;
+}
+
+double MatrixPercentile(int rows, int cols, const double* const* A, double fraction)
+{
+    const int total = rows * cols;
+    std::vector<double> values(total > 0 ? total : 0), ranks(values.size());
+    int t = 0, k = 0;
+    for (int i = 0; i < rows; i++)
+        for (int j = 0; j < cols; j++) {
+            values[t++] = A[i][j];
+            if (A[i][j] != missingValue) k++;
+        }
+    RankVectorAdjMV(total, values.data(), ranks.data());
+    // Ranks are taken among the k values that are not missing, so they are divided by k.
+    bool found = false;
+    double smallest = FLT_MAX; // 3.4028234663852886e38
+    for (int i = 0; i < total; i++)
+        if (ranks[i] != missingValue && ranks[i] / k > fraction && (!found || values[i] < smallest)) {
+            smallest = values[i];
+            found = true;
+        }
+    return smallest;
+}
