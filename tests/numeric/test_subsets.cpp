@@ -119,7 +119,7 @@ TEST(Subsets, RequestsThatCannotBeEnumeratedWriteNothing)
 {
     struct Case { int N, k; bool init; const char* why; };
     // Start from a finished state: the full enumeration of (3, 3) is one call.
-    int scratch[3];
+    int scratch[4];
     ASSERT_EQ(PermuteArray(3, 3, scratch, true), 1);
     ASSERT_EQ(PermuteArrayBinary(3, 3, scratch, true), 1);
     for (const Case tc : {Case{3, 4, true, "k > N"}, Case{3, -1, true, "k < 0"},
