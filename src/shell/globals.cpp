@@ -5,6 +5,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/console.h"
+#include "numeric/printers.h"
 
 // ---- Dimensions ----
 int tcst = 0;
@@ -283,6 +284,7 @@ void InitGlobals()
     nProcessors = 0;
     isHierarchicalPref = 0;
     nPCOA_Y_for_Z = 1;
+    maxColsPrint = INT_MAX;
     nGroups = nPart = nCstGroups = nPartCst = 0;
     whichLevelGrCST = 1;
     SMWSize = 1;

@@ -107,18 +107,44 @@ TEST(MainMenu, OldSessionWithoutTrackFileReturnsToTheMenu)
     EXPECT_EQ(Count(run.out, "Main menu:"), 2);
 }
 
-// N creates the track file (or empties an existing one); O then finds it. The answers
-// "4" leave the data dialogue of a session without data.
+// N creates the track file (or empties an existing one), so the session is asked for its
+// data; O then finds the empty track file and asks again. "4" leaves the data dialogue.
 TEST(MainMenu, NewSessionCreatesOrEmptiesItsTrackFileAndOldSessionFindsIt)
 {
     const KelborFolder folder;
     folder.Write("plotsTrk.txt", "plotsFormda.txt\n07Jul17\n");
     const KelborResult run = folder.Run("N\nplots\n4\nO\nplots\n4\nX\n");
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
     EXPECT_TRUE(folder.Exists("plotsTrk.txt"));
     EXPECT_EQ(folder.Read("plotsTrk.txt"), "");
     EXPECT_EQ(Count(run.out, "Enter session name: "), 2);
-    EXPECT_EQ(run.err.find("can't open"), std::string::npos);
+    EXPECT_EQ(Count(run.out, "\n\nDATA FOR SESSION" + std::string(31 + 18, ' ') + "plots\n"), 2);
+    EXPECT_EQ(Count(run.out, "Main menu:"), 3);
+}
+
+// Files that cannot be read end the run from inside a session: a track file naming a data
+// file that does not exist (code 4), a data file cut short (code 2).
+TEST(MainMenu, UnreadableSessionFilesEndTheRunWithStatusOne)
+{
+    {
+        const KelborFolder folder;
+        folder.Write("plotsTrk.txt", "missingFormda.txt\n07Jul17\n");
+        const KelborResult run = folder.Run("O\nplots\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "\ncan't open missingFormda.txt \n\nFAIL TO OPEN FILE !!!\n"
+                           "\nQuit and restart KELBOR.\n\a");
+    }
+    {
+        const KelborFolder folder;
+        folder.Write("plotsTrk.txt", "plotsFormda.txt\n07Jul17\n");
+        folder.Write("plotsFormda.txt", "a title \n2 \nlength\twidth\t\n");
+        const KelborResult run = folder.Run("O\nplots\n");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_GE(run.err.size(), fatalEndOfFile.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - fatalEndOfFile.size()), fatalEndOfFile);
+    }
 }
 
 // A session name longer than 90 characters is cut to 90, in the track file's name and in
