@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/run_kelbor.h"
+#include "console/test_import_answers.h"
+
+using namespace import_test;
+
+namespace {
+
+const std::string rule(70, '-');
+const std::string fatalEndOfFile = "\nEND OF FILE !!!\n\nQuit and restart KELBOR.\n\a";
+const std::string fatalOpen = "\nFAIL TO OPEN FILE !!!\n\nQuit and restart KELBOR.\n\a";
+
+std::string Head(const std::string& title, const std::string& session)
+{
+    std::string t = title;
+    t.resize(47, ' ');
+    return "\n\n" + t + std::string(23 - session.size(), ' ') + session + "\n" + rule + "\n";
+}
+
+const std::string sessionMenu =
+    "Options:\n   V  analysis of community structures\n   S  set preferences\n"
+    "   C  return to main menu \nType option: ";
+const std::string analysisMenu =
+    "Options:\n   H  functional analysis \n   K  ranking traits (find optimal trait subset) \n"
+    "   C  return to session menu \nType option: ";
+const std::string dataOptions =
+    "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
+    "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";
+
+bool Contains(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// A folder holding session s1, imported from the fixtures.
+class SessionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const KelborResult run = ImportAnswers().Run(folder_);
+        ASSERT_EQ(run.status, 0) << run.err;
+        data_ = folder_.Read("s1Formda.txt", false);
+        track_ = folder_.Read("s1Trk.txt", false);
+    }
+    KelborFolder folder_;
+    std::string data_, track_;
+};
+
+TEST_F(SessionsTest, ReopeningLoadsTheDataAndShowsTheMenus)
+{
+    const KelborResult run = folder_.Run("O\ns1\nV\nH\nK\nC\nC\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Contains(run.out, Head("SESSION MENU", "s1") + sessionMenu + "\n\n" +
+                                      Head("ANALYSIS OF COMMUNITY STRUCTURES", "s1") + analysisMenu +
+                                      "\n"));
+    EXPECT_EQ(Count(run.out, analysisMenu), 3);
+    EXPECT_EQ(Count(run.out, sessionMenu), 2);
+    EXPECT_EQ(folder_.Read("s1Formda.txt", false), data_);
+    EXPECT_EQ(folder_.Read("s1Trk.txt", false), track_);
+}
+
+TEST_F(SessionsTest, LeavingAfterThePreferencesLeavesTheSessionFilesAsTheyWere)
+{
+    const KelborResult run = folder_.Run("O\ns1\nS\nC\nC\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.out, sessionMenu), 2);
+    EXPECT_EQ(folder_.Read("s1Formda.txt", false), data_);
+    EXPECT_EQ(folder_.Read("s1Trk.txt", false), track_);
+}
+
+TEST_F(SessionsTest, ANewSessionUsesAnotherSessionsDataAsItIs)
+{
+    const KelborResult run = folder_.Run("N\ns2\n2\ns1\n1\nC\nO\ns2\nC\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Contains(run.out, Head("DATA FOR SESSION", "s2") + dataOptions +
+                                      "\nEnter name of the session from which data is to be extracted: "
+                                      "\nUse file s1Formda.txt:\n   1  as it is \n   2  modified \n"
+                                      "   3  return to main menu \nType option no.: \n\n"));
+    EXPECT_EQ(folder_.Read("s2Trk.txt"), "s1Formda.txt\n07Jul17\n");
+    EXPECT_FALSE(folder_.Exists("s2Formda.txt"));
+    EXPECT_EQ(Count(run.out, Head("SESSION MENU", "s2")), 2);
+}
+
+TEST_F(SessionsTest, DataForSessionRoadsThatGiveNoData)
+{
+    const struct {
+        const char* what;
+        const char* input;
+        const char* err;
+        int optionsShown;
+    } cases[] = {
+        {"no such session", "N\ns2\n2\nnone\n4\nX\n", "\ncan't open noneFormda.txt \n", 2},
+        {"return from the file question", "N\ns2\n2\ns1\n3\nX\n", "", 1},
+        {"return to the main menu", "N\ns2\n4\nX\n", "", 1},
+        {"modified data, not available", "N\ns2\n2\ns1\n2\n4\nX\n", "", 2},
+        {"merge, not available", "N\ns2\n3\ns1\ns1\n4\nX\n", "", 2},
+        {"merge of a session without data", "N\ns2\n3\nnone\n4\nX\n", "\ncan't open noneFormda.txt \n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KelborResult run = folder_.Run(c.input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Count(run.out, dataOptions), c.optionsShown);
+        EXPECT_FALSE(Contains(run.out, "SESSION MENU"));
+        EXPECT_EQ(folder_.Read("s2Trk.txt"), "");
+        EXPECT_EQ(folder_.Read("s1Formda.txt", false), data_);
+    }
+}
+
+// A typed session name keeps 100 characters, and the joined file name (110) is not cut.
+TEST_F(SessionsTest, AnotherSessionOfOneHundredCharacters)
+{
+    const std::string name(100, 'n');
+    folder_.Write(name + "Formda.txt", data_);
+    const KelborResult run = folder_.Run("N\ns2\n2\n" + name + "extra\n1\nC\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder_.Read("s2Trk.txt"), name + "Formda.txt\n07Jul17\n");
+}
+
+TEST_F(SessionsTest, FilesThatCannotBeReadEndTheRun)
+{
+    const std::string fullTrackToPartitions =
+        "s1Formda.txt\n07Jul17\n" + [] {
+            std::string s;
+            for (int i = 0; i < 17; ++i) s += "NULL\n";
+            for (int i = 0; i < 2 + 20 + 4; ++i) s += "0\n";
+            return s;
+        }() + "1 2 3 \n0 0 0 \n0 0 0 \n0\n0\n" + "0\n0\n0\n0\n0\n0\n0\n0\n0\n" + "11\n0\n";
+    const struct {
+        const char* what;
+        std::string data;
+        std::string track;
+        std::string err;
+    } cases[] = {
+        {"data file cut short", data_.substr(0, data_.size() / 2), track_,
+         "\nfile s1Formda.txt " + fatalEndOfFile},
+        {"track names a missing data file", data_, "gone.txt\n07Jul17\n",
+         "\ncan't open gone.txt \n" + fatalOpen},
+        {"track with 11 partitions", data_, fullTrackToPartitions, "\nfile s1Trk.txt " + fatalEndOfFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder_.Write("s1Formda.txt", c.data);
+        folder_.Write("s1Trk.txt", c.track);
+        const KelborResult run = folder_.Run("O\ns1\nC\nX\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The moving-window size of a data set opened earlier in the run does not reach an import.
+TEST_F(SessionsTest, AnImportAfterAMovingWindowSessionWritesSizeOne)
+{
+    std::string windowed = data_;
+    windowed.replace(windowed.find("SMW 1"), 5, "SMW 2");
+    folder_.Write("wFormda.txt", windowed);
+    folder_.Write("wTrk.txt", "wFormda.txt\n07Jul17\n");
+    ImportAnswers answers;
+    answers.session = "s3";
+    answers.files.PlaceIn(folder_);
+    const KelborResult run = folder_.Run("O\nw\nC\n" + answers.Text());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(folder_.Read("s3Formda.txt"), folder_.Read("s1Formda.txt"));
+}
+
+}  // namespace
