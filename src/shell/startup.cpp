@@ -57,10 +57,10 @@ int HandleFailureCode(int code)
     case 4: message = "\nFAIL TO OPEN FILE !!!\n"; break;
     default: return 1; // an unknown failure is still a failure, reported by its status
     }
+    std::fflush(out); // what the program printed before the failure comes first
     std::fputs(message, stderr);
     std::fputs("\nQuit and restart KELBOR.\n", stderr);
     std::fputs("\a", stderr);
-    std::fflush(out);
     if (code == 3)
         WaitOnConsole([](int c) { return std::isalpha(c) != 0; });
     else
@@ -70,10 +70,10 @@ int HandleFailureCode(int code)
 
 int HandleOutOfMemory()
 {
+    std::fflush(out);
     std::fputs("\nOUT OF MEMORY !!!\n", stderr);
     std::fputs("\nPress RETURN to exit.\n", stderr);
     std::fputs("\a", stderr);
-    std::fflush(out);
     WaitForNewline();
     return 1;
 }
