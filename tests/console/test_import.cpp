@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "console/run_kelbor.h"
@@ -248,6 +250,37 @@ TEST(Import, AFileThatDoesNotOpenIsAskedAgain)
     EXPECT_EQ(run.err, "\ncan't open nothing.txt \n");
     EXPECT_EQ(Count(run.out, "Enter data file name: "), 6);
     EXPECT_EQ(WithoutTimeStamp(folder.Read("s1Formda.txt", false)), standardFile);
+}
+
+}  // namespace
+
+namespace {
+
+// The example data set imports with the answers the README gives.
+TEST(Import, TheExampleDataSetImportsWithTheAnswersOfTheReadme)
+{
+    KelborFolder folder;
+    const std::string example = std::string(KELBOR_TEST_DATA) + "/../../examples/grassland/";
+    for (const char* name : {"traits.txt", "composition.txt", "species.txt", "environment.txt"}) {
+        std::ifstream f(example + name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        ASSERT_FALSE(s.str().empty()) << name;
+        folder.Write(name, s.str());
+    }
+    const KelborResult run = folder.Run(
+        "N\ngrassland\n1\ntraits.txt\n0\ncomposition.txt\n1\nspecies.txt\n1\nenvironment.txt\n40\n6\n"
+        "2\n2\nk\n2 1 3 3 3 4\ny\n0\n25\n2\n2\n2\n4\n2\nn\n5\nk\n3 3 1 2\ny\nC\nO\ngrassland\nC\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Contains(run.out, "Please check matrix"));
+    const auto lines = Lines(folder.Read("grasslandFormda.txt"));
+    ASSERT_GT(lines.size(), 9u);
+    EXPECT_EQ(lines[1], "6 ");
+    EXPECT_EQ(lines[3], "2\t1\t3\t3\t3\t4\t");
+    EXPECT_EQ(lines[6], "25 ");
+    EXPECT_EQ(lines[8], "40 ");
+    EXPECT_EQ(folder.Read("grasslandTrk.txt"), "grasslandFormda.txt\n07Jul17\n");
 }
 
 }  // namespace
