@@ -1,5 +1,6 @@
 #include "shell/track_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,8 +30,15 @@ int* const resemblanceTypes[] = {&reseTypeOrd, &reseTypeClus, &reseTypeEv,   &re
 int* const closingOptions[] = {&doDistrib,  &adjacentRelOpt,   &whichLevelCst,
                                &poolCSTopt, &clusMethPoolCSTs, &SMWSize};
 
-// Number of OTUs at the level of OTU partition i: rcst[level - 1].
-int UnitsAtLevel(int i) { return rcst[whichLevelGrCstP[i] - 1]; }
+// Number of units at the level of OTU partition i: rcst[level - 1]; -1 when the level or
+// that count lies outside the data set (the reader refuses such a record).
+int UnitsAtLevel(int i)
+{
+    const int level = whichLevelGrCstP[i];
+    if (level < 1 || level > nch) return -1;
+    const int units = rcst[level - 1];
+    return units >= 0 && units <= tcst ? units : -1;
+}
 
 class TrackReader {
 public:
@@ -116,7 +124,7 @@ void WriteTrack(char full)
         vector(nPartCst, nGroupsCstP);
         for (int i = 0; i < nPartCst; ++i) labels(nGroupsCstP[i], grCstLabelP[i]);
         vector(nPartCst, whichLevelGrCstP);
-        for (int i = 0; i < nPartCst; ++i) vector(UnitsAtLevel(i), groupCstP[i]);
+        for (int i = 0; i < nPartCst; ++i) vector(std::max(UnitsAtLevel(i), 0), groupCstP[i]);
         vector(ncsm, relSelect);
         ints(closingOptions, Count(closingOptions));
     }
@@ -177,7 +185,7 @@ int ReadTrack()
                 read.Label(grCstLabelP[i][g], groupLabelSize - 1);
         for (int i = 0; i < nPartCst; ++i) whichLevelGrCstP[i] = read.Bounded(1, nch);
         for (int i = 0; i < nPartCst; ++i) {
-            if (UnitsAtLevel(i) < 0 || UnitsAtLevel(i) > tcst) FailReading(fp, whichTrack);
+            if (UnitsAtLevel(i) < 0) FailReading(fp, whichTrack);
             read.Vector(UnitsAtLevel(i), groupCstP[i]);
         }
         nCstGroups = nGroupsCstP[whichCstPart];

@@ -194,6 +194,7 @@ TEST_F(TrackFileTest, RecordsThatDoNotFitTheDataSetEndTheRun)
         {"11 OTU partitions", edit("1\n0\nforms", "11\n0\nforms")},
         {"level 0", edit("abc abcd \n1 ", "abc abcd \n0 ")},
         {"level beyond the traits", edit("abc abcd \n1 ", "abc abcd \n3 ")},
+        {"more units at the level than OTUs", edit("2 1 \n3 1 \n", "2 1 \n4 1 \n")},
         {"a word for a number", edit("3\n1.5\n", "3\nx\n")},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadCode(c.text), 2) << c.what;
