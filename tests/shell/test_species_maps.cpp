@@ -89,6 +89,9 @@ TEST_F(SpeciesMapsTest, CodesAreAlteredUntilUnique)
         {{"Poa", "Pox"}, {"Po", "PO"}},
         // upper-casing changes nothing: characters are raised by one, cumulatively
         {{"PO", "POx", "POz"}, {"PO", "QO", "QP"}},
+        // every change leads to an earlier code: a digit takes the place of the fourth
+        // character, appended to a shorter code
+        {{"ab", "Ab", "AB", "BB", "BC", "abc"}, {"ab", "Ab", "AB", "BB", "BC", "BC0"}},
     };
     for (const auto& c : cases) {
         MakeOTUs(c.names, Rows(c.names.size(), std::vector<double>{1}));
