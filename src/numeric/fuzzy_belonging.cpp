@@ -1,0 +1,105 @@
+#include "numeric/fuzzy_belonging.h"
+
+#include "numeric/clustering.h"
+#include "numeric/group_counting.h"
+#include "numeric/helpers.h"
+#include "numeric/matrix_algebra.h"
+#include "numeric/standardization.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The labels of the OTUs (1 .. n when none are given), the type of each OTU (position of its
+// label in the ascending list of distinct labels) and the number of types.
+struct Types {
+    std::vector<int> labels;
+    std::vector<int> of;
+    int count = 0;
+    Types(int n, const int* groups) : labels(n), of(n)
+    {
+        for (int i = 0; i < n; i++) labels[i] = groups ? groups[i] : i + 1;
+        std::vector<int> distinct(n > 0 ? n : 1);
+        CountGroupsNew(n, labels.data(), &count, distinct.data());
+        distinct.resize(count);
+        for (int i = 0; i < n; i++)
+            of[i] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), labels[i]) -
+                                     distinct.begin());
+    }
+};
+
+void Fill(int rows, int cols, double** U, double v)
+{
+    for (int i = 0; i < rows; i++)
+        for (int k = 0; k < cols; k++) U[i][k] = v;
+}
+
+} // namespace
+
+bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double** U, bool dissim)
+{
+    Fill(nOTU, nTypes, U, missingValue);
+    const Types types(nOTU, groups);
+    if (types.count != nTypes) return false;
+    const int* type = types.of.data();
+
+    std::vector<int> size(nTypes, 0);
+    for (int i = 0; i < nOTU; i++) size[type[i]]++;
+
+    // Identical OTUs of one type, marked in serial order: the smallest unmarked i claims j.
+    std::vector<char> marked(nOTU, 0);
+    std::vector<int> dupOf(nOTU);
+    for (int i = 0; i < nOTU; i++) dupOf[i] = i + 1;
+    for (int i = 0; i < nOTU - 1; i++) {
+        if (marked[i]) continue;
+        for (int j = i + 1; j < nOTU; j++) {
+            if (marked[j] || type[i] != type[j]) continue;
+            const double s = dissim ? 1 - S[i][j] : S[i][j];
+            if (AlmostEqual2sComplement(s, 1, 1)) {
+                marked[j] = 1;
+                dupOf[j] = i + 1;
+                size[type[i]]--;
+            }
+        }
+    }
+
+    UpperToLowerMatrix(nOTU, S);
+
+    // Each thread writes only the rows of its own block, summing over j in order.
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nOTU; i++) {
+        double* u = U[i];
+        const double* s = S[i];
+        for (int j = 0; j < nOTU; j++) {
+            if (j != i && (marked[j] || dupOf[j] == dupOf[i])) continue;
+            if (s[j] == missingValue) continue;
+            const int k = type[j];
+            if (u[k] == missingValue) u[k] = 0;
+            u[k] += (dissim ? 1 - s[j] : s[j]) / size[k];
+        }
+    }
+
+    UnitSumRowsAdjMV(nOTU, nTypes, U, U);
+    return true;
+}
+
+bool CrispBelonging(int nOTU, int nTypes, const int* groups, double** U)
+{
+    Fill(nOTU, nTypes, U, 0);
+    const Types types(nOTU, groups);
+    if (types.count != nTypes) return false;
+    for (int i = 0; i < nOTU; i++) U[i][types.of[i]] = 1;
+    return true;
+}
+
+void ClusterIdenticals(int n, const double* const* R, int* labels, int* nGroups, bool dissim)
+{
+    const double identical = dissim ? 0 : 1;
+    for (int i = 0; i < n; i++) labels[i] = i + 1;
+    for (int i = 0; i < n - 1; i++)
+        for (int j = i + 1; j < n; j++)
+            if (R[i][j] == identical) labels[j] = labels[i];
+    CountGroupsNew(n, labels, nGroups, nullptr);
+    RenamePartitionLabels(n, *nGroups, labels);
+}
