@@ -1,0 +1,462 @@
+#include "measures/beals.h"
+
+#include "numeric/arrays.h"
+#include "numeric/random_lists.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kMissing = -999;
+
+// Owns a row-pointer matrix filled from a list of rows.
+struct Matrix {
+    int rows, cols;
+    double** m;
+    Matrix(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
+    {
+        for (int i = 0; i < r; i++)
+            for (int j = 0; j < c; j++) m[i][j] = fill;
+    }
+    Matrix(std::initializer_list<std::vector<double>> data)
+        : Matrix(int(data.size()), int(data.begin()->size()))
+    {
+        int i = 0;
+        for (const auto& row : data) {
+            for (int j = 0; j < cols; j++) m[i][j] = row[j];
+            i++;
+        }
+    }
+    Matrix(const Matrix& o) : Matrix(o.rows, o.cols)
+    {
+        for (int i = 0; i < rows; i++)
+            for (int j = 0; j < cols; j++) m[i][j] = o.m[i][j];
+    }
+    Matrix& operator=(const Matrix&) = delete;
+    ~Matrix() { free2D(m, rows); }
+    double* operator[](int i) const { return m[i]; }
+};
+
+// Six sampling units of four species (abundances).
+Matrix Composition()
+{
+    return Matrix{{2, 1, 0, 0}, {1, 0, 3, 0}, {0, 2, 1, 1}, {3, 0, 0, 2}, {0, 1, 2, 0}, {1, 1, 1, 1}};
+}
+
+// Beals value written out from its definition, independently of the library's matrix route:
+// the average over the species k of the unit (weights x_uk, the focal species j left out
+// unless include) of the conditional value P(j | k) over the reference X.
+//  type 0: units holding k and j / units holding k;
+//  type 1: abundance of k in units holding j / abundance of k;
+//  type 2: sum_u x_uk x_uj / sum over the species j' (j' != k when j is left out) of the same.
+// P(k | k) is 1 for types 0 and 1.
+double BruteBeals(const Matrix& X, int u, int j, int type, bool include)
+{
+    const int nU = X.rows, nSp = X.cols;
+    auto present = [&](int v, int s) { return X[v][s] > 0; };
+    double num = 0, den = 0;
+    for (int k = 0; k < nSp; k++) {
+        if (!include && k == j) continue;
+        den += X[u][k];
+        double p = 0;
+        if (type == 2) {
+            double cross = 0, rowTotal = 0;
+            for (int s = 0; s < nSp; s++) {
+                if (!include && s == k) continue;
+                double c = 0;
+                for (int v = 0; v < nU; v++) c += X[v][k] * X[v][s];
+                rowTotal += c;
+                if (s == j) cross = c;
+            }
+            p = rowTotal > 0 ? cross / rowTotal : 0;
+        } else if (k == j) {
+            p = 1;
+        } else {
+            double both = 0, given = 0;
+            for (int v = 0; v < nU; v++) {
+                const double w = type == 0 ? 1.0 : X[v][k];
+                if (present(v, k)) given += w;
+                if (present(v, k) && present(v, j)) both += w;
+            }
+            p = given > 0 ? both / given : 0;
+        }
+        num += X[u][k] * p;
+    }
+    return den > 0 ? num / den : 0;
+}
+
+// Restores the OpenMP thread count when a test ends.
+struct Threads {
+    int saved = omp_get_max_threads();
+    explicit Threads(int n) { omp_set_num_threads(n); }
+    ~Threads() { omp_set_num_threads(saved); }
+};
+
+}  // namespace
+
+TEST(Beals, CooccurrenceOfThreeSpecies)
+{
+    // Units (1, 1, 0), (1, 0, 1), (0, 1, 1): each pair shares one of the two units of either.
+    Matrix X{{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    Matrix R(3, 3);
+    ConditionalProb(3, 3, X.m, R.m, 0);
+    EXPECT_DOUBLE_EQ(R[0][1], 0.5);
+    EXPECT_EQ(R[0][0], 1.0);
+    Matrix B(3, 3);
+    BealsSmoothing(3, 3, X.m, X.m, B.m, false, 0, nullptr, true, 0);
+    EXPECT_DOUBLE_EQ(B[0][2], 0.5);  // (1/2)(1/2) + (1/2)(1/2)
+    // Abundance products: rows to unit sum; row 0 of the raw products is (2, 1, 1).
+    ConditionalProb(3, 3, X.m, R.m, 2);
+    EXPECT_DOUBLE_EQ(R[0][0], 0.5);
+    EXPECT_DOUBLE_EQ(R[0][1], 0.25);
+    ConditionalProb(3, 3, X.m, R.m, 2, false);
+    EXPECT_DOUBLE_EQ(R[0][0], 2);  // left raw
+    ConditionalProb(3, 3, X.m, R.m, 2, true);
+    EXPECT_DOUBLE_EQ(R[0][1], 0.25);
+}
+
+TEST(Beals, EveryFormAgainstTheDefinition)
+{
+    const Matrix X = Composition();
+    Matrix B(6, 4);
+    struct Case {
+        const char* name;
+        int type;
+        bool include;
+        std::function<void(double**, bool)> run;
+    };
+    const Case cases[] = {
+        {"direct, abundance", 1, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, inc); }},
+        {"direct, abundance, include", 1, true, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, inc); }},
+        {"direct type 0", 0, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, inc, 0); }},
+        {"direct type 1", 1, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, inc, 1, false); }},
+        {"product type 0", 0, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 0); }},
+        {"product type 0, include", 0, true, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 0); }},
+        {"product type 1", 1, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 1); }},
+        {"product type 2", 2, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 2); }},
+        {"product type 2, include", 2, true, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 2); }},
+        {"product 11, type 1", 1, false, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 1, false); }},
+        {"product 11, type 0, include", 0, true, [&](double** b, bool inc) { BealsSmoothing(6, 4, X.m, X.m, b, false, 0, nullptr, inc, 0, false); }},
+    };
+    for (const Case& c : cases) {
+        c.run(B.m, c.include);
+        for (int u = 0; u < 6; u++)
+            for (int j = 0; j < 4; j++)
+                EXPECT_NEAR(B[u][j], BruteBeals(X, u, j, c.type, c.include), 1e-12)
+                    << c.name << " unit " << u << " species " << j;
+    }
+}
+
+TEST(Beals, DirectAndProductFormsAgreeAndSmoothInPlace)
+{
+    // The trait ranking's direct form and the functional analysis's product form give the
+    // same smoothing of complete data.
+    const Matrix X = Composition();
+    Matrix direct(6, 4), product(6, 4);
+    BealsSmoothing(6, 4, X.m, X.m, direct.m, false, 0);
+    BealsSmoothing(6, 4, X.m, X.m, product.m, false, 0, nullptr, false, 0, false);
+    for (int u = 0; u < 6; u++)
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(direct[u][j], product[u][j], 1e-12) << u << j;
+
+    // Row transformation in place: X, Xref and B one matrix.
+    Matrix inPlace = Composition();
+    BealsSmoothing(6, 4, inPlace.m, inPlace.m, inPlace.m, false, 0, nullptr, false, 0, false);
+    for (int u = 0; u < 6; u++)
+        for (int j = 0; j < 4; j++) EXPECT_EQ(inPlace[u][j], product[u][j]) << u << j;
+
+    // Full mode keeps R, with its diagonal cleared when the focal species is left out.
+    Matrix Rstore(4, 4, 7), R(4, 4);
+    BealsSmoothing(6, 4, X.m, X.m, product.m, false, 0, Rstore.m, false, 0, false);
+    ConditionalProb(6, 4, X.m, R.m, 0, false);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_EQ(Rstore[i][j], i == j ? 0.0 : R[i][j]) << i << j;
+}
+
+TEST(Beals, OddsSingleSpeciesUnitsAndMissingValues)
+{
+    // Units (1, 1, 0), (1, 0, 1), (0, 1, 1): type 0 gives R = 1/2 off the diagonal; with rows
+    // to unit sum (abundance products, or the unit-sum option) R = 1/4 off the diagonal.
+    // Unit 2, species 0 left out, shares (0, 1/2, 1/2): plain 1/2 (1/2) + 1/2 (1/2) = 1/2;
+    // the odds forms use (1/4)/(3/4) = 1/3 for each term: 1/3.
+    Matrix X{{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    Matrix B(3, 3);
+    BealsSmoothing(3, 3, X.m, X.m, B.m, false, 0);
+    EXPECT_DOUBLE_EQ(B[2][0], 0.5);
+    BealsSmoothing(3, 3, X.m, X.m, B.m, false, 2);
+    EXPECT_DOUBLE_EQ(B[2][0], 1.0 / 3);
+    BealsSmoothing(3, 3, X.m, X.m, B.m, false, 0, true);
+    EXPECT_DOUBLE_EQ(B[2][0], 1.0 / 3);
+    // Two species always together, abundance products: R = 1/2, whose odds count as 1.
+    Matrix T{{1, 1}, {2, 2}};
+    Matrix Bt(2, 2);
+    BealsSmoothing(2, 2, T.m, T.m, Bt.m, false, 2);
+    EXPECT_DOUBLE_EQ(Bt[0][0], 1.0);  // (1/2)(1) / (1 - 1/2)
+
+    // A unit holding one species: 0 for it in every form that leaves it out.
+    Matrix Y{{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 0, 0}};
+    Matrix By(4, 3);
+    const std::function<void()> forms[] = {
+        [&] { BealsSmoothing(4, 3, Y.m, Y.m, By.m, false); },
+        [&] { BealsSmoothing(4, 3, Y.m, Y.m, By.m, false, 2); },
+        [&] { BealsSmoothing(4, 3, Y.m, Y.m, By.m, false, 0, true); },
+        [&] { BealsSmoothing(4, 3, Y.m, Y.m, By.m, false, 0, nullptr, false, 2); },
+        [&] { BealsSmoothing(4, 3, Y.m, Y.m, By.m, false, 0, nullptr, false, 1, true); },
+    };
+    for (const auto& form : forms) {
+        By[3][0] = 9;
+        form();
+        EXPECT_EQ(By[3][0], 0.0);
+    }
+
+    // A missing own value has no share to leave out: -999 in direct and product forms; the
+    // unit's other species are smoothed from the known values.
+    Matrix M{{1, 1, kMissing}, {1, 0, 1}, {0, 1, 1}};
+    Matrix Bd(3, 3), Bp(3, 3);
+    BealsSmoothing(3, 3, M.m, M.m, Bd.m, false, 0);
+    BealsSmoothing(3, 3, M.m, M.m, Bp.m, false, 0, nullptr, false, 0);
+    EXPECT_EQ(Bd[0][2], kMissing);
+    EXPECT_EQ(Bp[0][2], kMissing);
+    EXPECT_NEAR(Bd[0][0], Bp[0][0], 1e-15);
+    EXPECT_TRUE(std::isfinite(Bd[0][1]));
+}
+
+TEST(Beals, UpdateAfterOnePermutedSpeciesMatchesFullSmoothing)
+{
+    // For every product form, type and unit-sum option, focal species left out: permute the
+    // values of one species, update the earlier smoothing, and compare the target's column
+    // with a full smoothing of the permuted data. The rows of R change their totals here, so
+    // the forms with re-summed rows are the hard case.
+    const Matrix X = Composition();
+    struct Case {
+        bool eleven;
+        int type;
+        bool unitSum;
+    };
+    std::vector<Case> cases;
+    for (int type = 0; type <= 2; type++) {
+        cases.push_back({false, type, false});
+        cases.push_back({true, type, false});
+        cases.push_back({true, type, true});
+    }
+    const int permutation[6] = {3, 0, 5, 1, 2, 4};  // unit u takes the values of unit perm[u]
+    for (const Case& c : cases)
+        for (int target = 0; target < 4; target++) {
+            auto smooth = [&](double** x, double** b, bool update, double** Rstore) {
+                if (c.eleven)
+                    BealsSmoothing(6, 4, x, x, b, update, target, Rstore, false, c.type, c.unitSum);
+                else
+                    BealsSmoothing(6, 4, x, x, b, update, target, Rstore, false, c.type);
+            };
+            Matrix B(6, 4), Rstore(4, 4);
+            smooth(X.m, B.m, false, Rstore.m);
+            const Matrix Rkept = Rstore;
+            Matrix Xp = X;
+            for (int u = 0; u < 6; u++) Xp[u][target] = X[permutation[u]][target];
+            smooth(Xp.m, B.m, true, Rstore.m);
+            Matrix full(6, 4);
+            smooth(Xp.m, full.m, false, nullptr);
+            for (int u = 0; u < 6; u++)
+                EXPECT_NEAR(B[u][target], full[u][target], 1e-12)
+                    << (c.eleven ? "eleven" : "ten") << " type " << c.type << " unitSum " << c.unitSum
+                    << " target " << target << " unit " << u;
+            for (int i = 0; i < 4; i++)
+                for (int j = 0; j < 4; j++) EXPECT_EQ(Rstore[i][j], Rkept[i][j]);  // never written
+        }
+}
+
+TEST(Beals, TargetCooccurrenceRecomputesRowColumnAndDiagonal)
+{
+    // Without row rescaling, the target forms write the target's row and column and the
+    // diagonal as the full form does, and nothing else.
+    const Matrix X = Composition();
+    const std::function<void(double**, int)> pairs[][2] = {
+        {[&](double** R, int) { ConditionalProb(6, 4, X.m, R, 0); },
+         [&](double** R, int t) { ConditionalProb(t, 6, 4, X.m, R, 0); }},
+        {[&](double** R, int) { ConditionalProb(6, 4, X.m, R, 1); },
+         [&](double** R, int t) { ConditionalProb(t, 6, 4, X.m, R, 1); }},
+        {[&](double** R, int) { ConditionalProb(6, 4, X.m, R, 1, false); },
+         [&](double** R, int t) { ConditionalProb(t, 6, 4, X.m, R, 1, false); }},
+        {[&](double** R, int) { ConditionalProb(6, 4, X.m, R, 2, false); },
+         [&](double** R, int t) { ConditionalProb(t, 6, 4, X.m, R, 2, false); }},
+    };
+    for (const auto& pair : pairs)
+        for (int t = 0; t < 4; t++) {
+            Matrix full(4, 4), part(4, 4, 77);
+            pair[0](full.m, t);
+            pair[1](part.m, t);
+            for (int i = 0; i < 4; i++)
+                for (int j = 0; j < 4; j++)
+                    EXPECT_EQ(part[i][j], (i == t || j == t || i == j) ? full[i][j] : 77.0)
+                        << t << " " << i << "," << j;
+        }
+}
+
+namespace {
+
+// Composition for the tests: species 0-2 vary, species 3 is present in every unit and
+// species 4 in none.
+Matrix TestComposition()
+{
+    return Matrix{{2, 1, 0, 1, 0}, {1, 0, 3, 2, 0}, {0, 2, 1, 1, 0}, {3, 0, 0, 1, 0},
+                  {0, 1, 2, 4, 0}, {1, 1, 0, 1, 0}, {4, 0, 0, 2, 0}, {0, 3, 1, 1, 0}};
+}
+
+using TestRoutine = std::function<void(double**, double*, double*, int)>;
+
+const struct {
+    const char* name;
+    TestRoutine run;
+} kTests[] = {
+    {"full", [](double** X, double* s, double* p, int nPerm) { BealsTest(8, 5, nPerm, X, s, p, 0); }},
+    {"partial", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 1); }},
+    {"partial, medians", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 0, false, 1); }},
+    {"partial, unit sums", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 2, true, 2); }},
+    {"correlation", [](double** X, double* s, double* p, int nPerm) { BealsTestBSA(8, 5, nPerm, X, s, p, 0, false); }},
+};
+
+}  // namespace
+
+TEST(BealsTests, ObservedStatisticsAgainstTheDefinition)
+{
+    // Mean Beals value (focal species left out) over the units holding the species minus the
+    // mean over the units without it.
+    Threads one(1);
+    Matrix X = TestComposition();
+    std::vector<double> stat(5), prob(5);
+    InitRndNumberGenerator(11);
+    BealsTest(8, 5, 1, X.m, stat.data(), prob.data(), 0);
+    for (int i = 0; i < 3; i++) {
+        double sp = 0, sa = 0;
+        int np = 0, na = 0;
+        for (int u = 0; u < 8; u++) {
+            const double b = BruteBeals(X, u, i, 0, false);
+            if (X[u][i] > 0) sp += b, np++;
+            else sa += b, na++;
+        }
+        EXPECT_NEAR(stat[i], sp / np - sa / na, 1e-12) << i;
+        EXPECT_EQ(prob[i], 1.0);  // one data set: the observed one
+    }
+}
+
+TEST(BealsTests, ProbabilitiesReplayTheDraws)
+{
+    // One thread: species in order, nPerm - 1 draws each from the program-wide generator over
+    // the eligible units. The replay uses the definition of the smoothing and the same
+    // generator; a permuted value at least as large (within one single-precision step) counts.
+    Threads one(1);
+    Matrix X = TestComposition();
+    const int nPerm = 40;
+    std::vector<double> stat(5), prob(5);
+    InitRndNumberGenerator(2024);
+    BealsTest(8, 5, nPerm, X.m, stat.data(), prob.data(), 0);
+
+    InitRndNumberGenerator(2024);
+    for (int i = 0; i < 5; i++) {
+        std::vector<int> eligible(8), list(8);
+        for (int u = 0; u < 8; u++) eligible[u] = X[u][i] != kMissing && BruteBeals(X, u, i, 0, true) != 0;
+        auto statistic = [&](const Matrix& Xp) {
+            double sp = 0, sa = 0;
+            int np = 0, na = 0;
+            for (int u = 0; u < 8; u++) {
+                const double b = BruteBeals(Xp, u, i, 0, false);
+                if (Xp[u][i] > 0) sp += b, np++;
+                if (Xp[u][i] == 0) sa += b, na++;
+            }
+            return sp / np - sa / na;
+        };
+        const double observed = statistic(X);
+        double count = 1;
+        for (int k = 2; k <= nPerm; k++) {
+            for (int u = 0; u < 8; u++) list[u] = u + 1;
+            RndListSelect(8, list.data(), eligible.data());
+            Matrix Xp = X;
+            for (int u = 0; u < 8; u++) Xp[u][i] = X[list[u] - 1][i];
+            const double v = statistic(Xp);
+            if (v > observed || std::fabs(v - observed) <= 1e-7 * std::fabs(observed)) count++;
+        }
+        if (i < 3) {
+            EXPECT_NEAR(stat[i], observed, 1e-12) << i;
+            EXPECT_DOUBLE_EQ(prob[i], count / nPerm) << i;
+        }
+    }
+    // The incremental test of the same family draws the same lists and forms the target's
+    // column exactly, so it reaches the same probabilities.
+    std::vector<double> stat2(5), prob2(5);
+    InitRndNumberGenerator(2024);
+    BealsTest_Partial(8, 5, nPerm, X.m, stat2.data(), prob2.data(), 0);
+    for (int i = 0; i < 5; i++) {
+        EXPECT_NEAR(stat2[i], stat[i], 1e-12);
+        EXPECT_EQ(prob2[i], prob[i]) << i;
+    }
+}
+
+TEST(BealsTests, SpeciesEverywhereOrNowhereHasNoStatistic)
+{
+    Matrix X = TestComposition();
+    for (int threads : {1, 4}) {
+        Threads t(threads);
+        for (const auto& test : kTests) {
+            std::vector<double> stat(5, 5), prob(5, 5);
+            InitRndNumberGenerator(3);
+            test.run(X.m, stat.data(), prob.data(), 20);
+            for (int i : {3, 4}) {
+                EXPECT_EQ(stat[i], kMissing) << test.name << " threads " << threads;
+                EXPECT_EQ(prob[i], 1.0) << test.name << " threads " << threads;
+            }
+            for (int i = 0; i < 3; i++) {
+                EXPECT_TRUE(std::isfinite(stat[i])) << test.name;
+                EXPECT_GE(prob[i], 1.0 / 20) << test.name;
+                EXPECT_LE(prob[i], 1.0) << test.name;
+            }
+        }
+    }
+}
+
+TEST(BealsTests, ThreadCountChangesNeitherStatisticsNorOneThreadProbabilities)
+{
+    // Statistics never depend on the draws, so they are bitwise the same on 1 and 4 threads.
+    // Probabilities depend on which species reaches the shared generator first, so they are
+    // reproducible for a seed on one thread; on four threads each lies on the grid k/nPerm.
+    Matrix X = TestComposition();
+    const int nPerm = 25;
+    for (const auto& test : kTests) {
+        std::vector<double> s1(5), p1(5), s1b(5), p1b(5), s4(5), p4(5);
+        {
+            Threads t(1);
+            InitRndNumberGenerator(99);
+            test.run(X.m, s1.data(), p1.data(), nPerm);
+            InitRndNumberGenerator(99);
+            test.run(X.m, s1b.data(), p1b.data(), nPerm);
+        }
+        {
+            Threads t(4);
+            InitRndNumberGenerator(99);
+            test.run(X.m, s4.data(), p4.data(), nPerm);
+        }
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(s1[i], s4[i]) << test.name << " " << i;
+            EXPECT_EQ(s1[i], s1b[i]) << test.name;
+            EXPECT_EQ(p1[i], p1b[i]) << test.name;
+            const double k = p4[i] * nPerm;
+            EXPECT_NEAR(k, std::round(k), 1e-9) << test.name;
+        }
+    }
+}
+
+TEST(BealsTests, SingleDataSetDrawsNothing)
+{
+    Threads t(2);
+    Matrix X = TestComposition();
+    std::vector<double> stat(5), prob(5);
+    InitRndNumberGenerator(5);
+    BealsTest_Partial(8, 5, 1, X.m, stat.data(), prob.data(), 0);
+    const unsigned long next = gsl_rng_get(r);
+    InitRndNumberGenerator(5);
+    EXPECT_EQ(next, gsl_rng_get(r));
+    for (double p : prob) EXPECT_EQ(p, 1.0);
+}
