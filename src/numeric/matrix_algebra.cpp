@@ -3,6 +3,7 @@
 #include "numeric/arrays.h"
 #include "numeric/nr_kernels.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -76,18 +77,37 @@ struct PairWeight {
     }
 };
 
+// True when every entry of B is finite (missing values included), so that a zero abundance
+// contributes exactly nothing to a sum (see AdjustedProduct).
+bool AllFinite(int rows, int cols, const double* const* B)
+{
+    for (int k = 0; k < rows; k++)
+        for (int j = 0; j < cols; j++)
+            if (!std::isfinite(B[k][j])) return false;
+    return true;
+}
+
 // Community-weighted product, one row of C per community. Each thread takes one contiguous
 // block of rows (static schedule) and writes only those rows; every C[i][j] is summed over
 // ascending k on one thread, so the result does not depend on the number of threads.
+//
+// Composition matrices are mostly zeros. A zero abundance adds w * 0 * b = +-0 to the weighted
+// sum and 0 to the partial sum and the total; those sums start at +0 and so are never -0, and
+// adding +-0 leaves them bitwise unchanged. Such OTUs are therefore only remembered, to tell
+// whether an element has any pair at all. With a non-finite B (0 * inf is NaN) every term is
+// summed.
 template <class Weight>
 int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const double* const* B,
                     double** C, const int* selection, Weight weight)
 {
     if (n != n2) return 1;
+    const bool skipZeros = AllFinite(n, p, B);
 #pragma omp parallel
     {
         std::vector<double> partial(p > 0 ? p : 0);
         std::vector<int> pairs(p > 0 ? p : 0);
+        std::vector<int> zeros;
+        zeros.reserve(n > 0 ? n : 0);
 #pragma omp for schedule(static)
         for (int i = 0; i < m; i++) {
             double* c = C[i];
@@ -96,11 +116,16 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
                 partial[j] = 0;
                 pairs[j] = 0;
             }
+            zeros.clear();
             const double* a = A[i];
             double total = 0;
             for (int k = 0; k < n; k++) {
                 const double aik = a[k];
                 if (Missing(aik)) continue;
+                if (skipZeros && aik == 0.0) {
+                    zeros.push_back(k);
+                    continue;
+                }
                 total += aik;
                 const double* b = B[k];
                 for (int j = 0; j < p; j++) {
@@ -114,8 +139,16 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
             for (int j = 0; j < p; j++) {
                 if (selection != nullptr && selection[j] != 1) continue;
                 if (pairs[j] == 0) {
-                    c[j] = missingValue;
-                    continue;
+                    // Only zero abundances may be left to form a pair: then the element is 0.
+                    for (int k : zeros)
+                        if (!Missing(B[k][j])) {
+                            pairs[j] = 1;
+                            break;
+                        }
+                    if (pairs[j] == 0) {
+                        c[j] = missingValue;
+                        continue;
+                    }
                 }
                 // The mean over the OTUs of known value, scaled back to the whole community.
                 if (partial[j] > 0) c[j] /= partial[j] / total;

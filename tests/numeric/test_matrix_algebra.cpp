@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <random>
@@ -215,6 +216,51 @@ TEST(CommunityWeightedProduct, SelectionAndWeightsOfBothForms)
     EXPECT_DOUBLE_EQ(C[0][2], 12);
 }
 
+TEST(CommunityWeightedProduct, SparseCompositionGivesExactlyTheSumOverEveryTerm)
+{
+    // Mostly zero abundances against traits of both signs: the result must be bitwise the
+    // definition's sum over every pair, zero abundances included.
+    std::mt19937 gen(99);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int m = 40, n = 60, p = 6;
+    Mat A(m, n), B(n, p);
+    for (int i = 0; i < m; i++)
+        for (int k = 0; k < n; k++) {
+            const double r = u(gen);
+            A[i][k] = r < 0.7 ? 0.0 : r < 0.75 ? MV : 50 * u(gen);
+        }
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < p; j++) B[k][j] = u(gen) < 0.1 ? MV : 4 * u(gen) - 2;
+    // Community 0 has abundance only on OTUs whose value of trait 0 is missing, and zeros where
+    // it is known: the element is 0, not missing. Community 1 holds only zeros and missing values.
+    for (int k = 0; k < n; k++) {
+        A[0][k] = 0.0;
+        A[1][k] = k % 2 ? 0.0 : MV;
+    }
+    A[0][5] = 3;
+    B[5][0] = MV;
+    std::vector<int> w(n);
+    for (int k = 0; k < n; k++) w[k] = k % 4 == 0 ? 0 : 1;
+    std::vector<double> tw(w.begin(), w.end());
+    Mat C(m, p);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(m, n, n, p, A.m, B.m, C.m, nullptr, w.data()), 0);
+    for (int i = 0; i < m; i++)
+        for (int j = 0; j < p; j++) {
+            const double expected = AdjustedElement(A, B, i, j, tw);
+            EXPECT_EQ(std::memcmp(&C[i][j], &expected, sizeof(double)), 0)
+                << i << "," << j << ": " << C[i][j] << " vs " << expected;
+        }
+    EXPECT_EQ(C[0][0], 0);
+    EXPECT_FALSE(std::signbit(C[0][0]));
+
+    // 0 times an infinite trait is NaN in the definition, and so it stays.
+    B[7][2] = INFINITY;
+    A[3][7] = 0.0;
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(m, n, n, p, A.m, B.m, C.m, nullptr, w.data()), 0);
+    EXPECT_TRUE(std::isnan(C[3][2]));
+    EXPECT_TRUE(std::isnan(AdjustedElement(A, B, 3, 2, tw)));
+}
+
 TEST(CommunityWeightedProduct, BitwiseEqualWithOneAndEightThreads)
 {
     std::mt19937 gen(2024);
@@ -222,6 +268,8 @@ TEST(CommunityWeightedProduct, BitwiseEqualWithOneAndEightThreads)
     Mat A(m, n), B(n, p);
     FillRandom(A, gen, 0.1);
     FillRandom(B, gen, 0.15);
+    for (int i = 0; i < m; i++)
+        for (int k = (i * 7) % 3; k < n; k += 2) A[i][k] = 0.0; // sparse, as composition data are
     std::vector<int> w(n > p ? n : p), sel(p, 1);
     for (size_t k = 0; k < w.size(); k++) w[k] = static_cast<int>(k % 3 == 0 ? 0 : 1 + k % 2);
     sel[4] = 0;
