@@ -1,13 +1,17 @@
 #include "measures/distances.h"
 
+#include "numeric/arrays.h"
+#include "numeric/matrix_algebra.h"
+#include "numeric/ranks.h"
+#include "numeric/standardization.h"
+
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-constexpr double kMissing = -999.0;
-
-inline bool Missing(double v) { return v == kMissing; }
+inline bool Missing(double v) { return v == missingValue; }
 
 // Sum of squared differences of two rows; Policy decides which variables take part.
 struct AllVariables {
@@ -69,6 +73,27 @@ double BrayCurtisShift(int n, int p, const double* const* X)
         for (int k = 0; k < p; k++)
             if (!Missing(X[i][k]) && X[i][k] < a) a = X[i][k];
     return a > 0 ? 0 : a;
+}
+
+// Squared chord distance over the positions that use(k, x_k, y_k) admits; a vector whose
+// norm there is 0 is scaled by 1 and stays the zero vector.
+template <class Use>
+double ChordSquared(int n, const double* x, const double* y, Use use)
+{
+    double sx = 0, sy = 0;
+    for (int k = 0; k < n; k++)
+        if (use(k, x[k], y[k])) {
+            sx += x[k] * x[k];
+            sy += y[k] * y[k];
+        }
+    const double nx = sx > 0 ? std::sqrt(sx) : 1, ny = sy > 0 ? std::sqrt(sy) : 1;
+    double sum = 0;
+    for (int k = 0; k < n; k++)
+        if (use(k, x[k], y[k])) {
+            const double d = x[k] / nx - y[k] / ny;
+            sum += d * d;
+        }
+    return sum;
 }
 
 } // namespace
@@ -214,6 +239,85 @@ void CYD(int n, int p, const double* const* X, double** D)
             D[i][j] = S / N;
         }
     }
+}
+
+double ChordDistSq2Vec(int n, const double* x, const double* y)
+{
+    return ChordSquared(n, x, y, AllVariables{});
+}
+
+double ChordDistSq2VecMV(int n, const double* x, const double* y)
+{
+    return ChordSquared(n, x, y, PresentVariables{});
+}
+
+void ChordDistMV(int n, int p, const double* const* X, double** D)
+{
+    bool missing = false;
+    for (int i = 0; i < n && !missing; i++)
+        for (int k = 0; k < p; k++)
+            if (Missing(X[i][k])) {
+                missing = true;
+                break;
+            }
+    if (!missing) {
+        // Complete data: Euclidean distances between the rows scaled to unit length.
+        double** unit = newMatrix<double>(n, p);
+        NormalizeRowsMV(n, p, X, unit);
+        EucliDistMV(n, p, unit, D);
+        free2D(unit, n);
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) D[i][j] = std::sqrt(ChordDistSq2VecMV(p, X[i], X[j]));
+}
+
+void Mahalanobis(int n, int p, const double* const* X, double** D)
+{
+    // Covariance matrix of the variables over the objects, and its inverse.
+    double** Xt = newMatrix<double>(p, n);
+    double** S = newMatrix<double>(p, p);
+    double** Sinv = newMatrix<double>(p, p);
+    TransposeMatrix(n, p, X, Xt);
+    CovarianceMV(p, n, Xt, S);
+    const bool inverted = MatrixInverse(p, p, S, Sinv);
+    std::vector<double> d(p), t(p);
+    double* dRow[1] = {d.data()};
+    double* tRow[1] = {t.data()};
+    for (int i = 0; i < n; i++) {
+        D[i][i] = 0;
+        for (int j = i + 1; j < n; j++) {
+            if (!inverted) {
+                // No inverse, no distance: marked missing rather than reported as 0.
+                D[i][j] = missingValue;
+                continue;
+            }
+            for (int k = 0; k < p; k++)
+                d[k] = (Missing(X[i][k]) || Missing(X[j][k])) ? 0 : X[i][k] - X[j][k];
+            MatrixProdMV(1, p, p, p, dRow, Sinv, tRow);
+            D[i][j] = std::sqrt(VectorProdMV(p, t.data(), d.data()));
+        }
+    }
+    free2D(Sinv, p);
+    free2D(S, p);
+    free2D(Xt, p);
+}
+
+double Spearman2Vec(int n, const double* x, const double* y)
+{
+    double** values = newMatrix<double>(2, n);
+    double** ranks = newMatrix<double>(2, n);
+    for (int k = 0; k < n; k++) {
+        values[0][k] = x[k];
+        values[1][k] = y[k];
+    }
+    RankRowsAdj(2, n, values, ranks);
+    const double d2 = EucliDistSq2Vec(n, ranks[0], ranks[1]);
+    free2D(ranks, 2);
+    free2D(values, 2);
+    // n^3 - n is formed in single precision, the quotient in double.
+    const float cube = std::pow(static_cast<float>(n), 3.0f) - n;
+    return 1 - 6 * d2 / static_cast<double>(cube);
 }
 
 double minValue(double a, double b)

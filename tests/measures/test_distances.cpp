@@ -236,3 +236,80 @@ TEST(CYdIndex, HandValues)
     CYD(2, 2, Y.m, D.m);
     EXPECT_NEAR(D[0][1], 0.2574976091517531, 1e-15);  // (t(1,3) + t(0.5,0.25)) / 1
 }
+
+TEST(ChordDistances, CompleteAndMissingPaths)
+{
+    // Rows (1, 0) and (0, 1) are sqrt 2 apart; (3, 4) and (4, 3) scale to (0.6, 0.8) and
+    // (0.8, 0.6): sqrt 0.08. A zero row stays the zero vector: 1 from unit rows, 0 from
+    // another zero row.
+    Matrix complete{{1, 0}, {0, 1}, {3, 4}, {4, 3}, {0, 0}, {0, 0}};
+    Matrix D(6, 6, kSentinel);
+    ChordDistMV(6, 2, complete.m, D.m);
+    EXPECT_DOUBLE_EQ(D[0][1], std::sqrt(2.0));
+    EXPECT_NEAR(D[2][3], std::sqrt(0.08), 1e-15);
+    EXPECT_DOUBLE_EQ(D[0][4], 1);
+    EXPECT_EQ(D[4][5], 0);
+    EXPECT_DOUBLE_EQ(D[1][0], D[0][1]);  // complete data: full matrix
+
+    // The same rows with a missing value elsewhere: pairwise over the shared positions, upper
+    // triangle only.
+    Matrix missing{{1, 0, kMissing}, {0, 1, 7}, {3, 4, kMissing}, {4, 3, 5}, {0, 0, 2}, {0, 0, kMissing}};
+    Matrix M(6, 6, kSentinel);
+    ChordDistMV(6, 3, missing.m, M.m);
+    EXPECT_DOUBLE_EQ(M[0][1], std::sqrt(2.0));
+    EXPECT_NEAR(M[2][3], std::sqrt(0.08), 1e-15);
+    EXPECT_DOUBLE_EQ(M[0][4], 1);
+    EXPECT_EQ(M[4][5], 0);
+    EXPECT_EQ(M[3][3], 0);
+    EXPECT_EQ(M[1][0], kSentinel);
+
+    const double x[3] = {3, 4, kMissing}, y[3] = {4, 3, 5};
+    EXPECT_NEAR(ChordDistSq2VecMV(3, x, y), 0.08, 1e-15);
+    const double u[2] = {3, 4}, v[2] = {0, 0};
+    EXPECT_DOUBLE_EQ(ChordDistSq2Vec(2, u, v), 1);
+}
+
+TEST(MahalanobisDistances, AgainstInverseCovariance)
+{
+    // python3: S = covariance of the two variables (divisor n - 1), inverted in closed form;
+    // d' S^-1 d for each difference vector.
+    Matrix X{{1, 2}, {2, 1}, {4, 5}, {3, 7}};
+    Matrix D(4, 4, kSentinel);
+    Mahalanobis(4, 2, X.m, D.m);
+    EXPECT_NEAR(D[0][2], 2.4468258053525442, 1e-12);
+    EXPECT_NEAR(D[1][3], 2.4254089749261203, 1e-12);
+    EXPECT_EQ(D[2][0], kSentinel);
+    EXPECT_EQ(D[2][2], 0);
+
+    // A missing value: covariances over the pairs, and the missing component counts 0.
+    Matrix Xm{{1, 2}, {2, 1}, {4, 5}, {3, kMissing}};
+    Mahalanobis(4, 2, Xm.m, D.m);
+    EXPECT_NEAR(D[0][3], 12.48999599679682, 1e-10);
+    EXPECT_NEAR(D[0][2], 7.348469228349542, 1e-10);
+}
+
+TEST(MahalanobisDistances, SingularCovarianceGivesMissingPairs)
+{
+    Matrix X{{1, 2}, {2, 4}, {3, 6}, {5, 10}};  // x2 = 2 x1
+    Matrix D(4, 4, kSentinel);
+    Mahalanobis(4, 2, X.m, D.m);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(D[i][i], 0);
+        for (int j = 0; j < 4; j++) EXPECT_EQ(D[i][j], j > i ? kMissing : (j < i ? kSentinel : 0));
+    }
+}
+
+TEST(SpearmanCorrelation, RanksWithTies)
+{
+    const struct {
+        std::vector<double> x, y;
+        double rho;
+    } cases[] = {
+        {{1, 2, 3}, {3, 2, 1}, -1},
+        {{1, 2, 3}, {10, 20, 30}, 1},
+        // Mean ranks (1, 2.5, 2.5, 4) against (1, 2, 3, 4): 1 - 6 x 0.5 / 60.
+        {{1, 2, 2, 3}, {1, 2, 3, 4}, 0.95},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(Spearman2Vec(static_cast<int>(c.x.size()), c.x.data(), c.y.data()), c.rho, 1e-15);
+}
