@@ -368,6 +368,8 @@ TEST(NrKernels, PythagConversionsAndAllocators)
 
 TEST(NrKernelsDeathTest, NrerrorEndsTheRunWithStatusOne)
 {
+    // Other tests of this executable start OpenMP threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(nrerror("Too many iterations in tqli"), testing::ExitedWithCode(1),
                 "^Too many iterations in tqli\nSorry, you have to quit and restart the program.\n$");
 }
