@@ -1,6 +1,10 @@
 #include "numeric/clustering.h"
 
 #include "numeric/arrays.h"
+#include "numeric/eigen.h"
+#include "numeric/matrix_algebra.h"
+#include "numeric/standardization.h"
+#include "numeric/statistics.h"
 
 #include <algorithm>
 #include <climits>
@@ -284,6 +288,97 @@ void TopologyFusion(int g, int* /*sizes*/, int j, int k, int** adjacency)
         if (b > a) a = b;
     }
     RemoveFromUpper(g, k, adjacency);
+}
+
+void HierFactorialEigen(int m, const double* x, const double* y, double* l1, double* l2,
+                        double* e1, double* e2)
+{
+    double a[2][2], v[2][2], lambda[2];
+    a[0][0] = CrossProduct2VecMV(m, x, x);
+    a[0][1] = a[1][0] = CrossProduct2VecMV(m, x, y);
+    a[1][1] = CrossProduct2VecMV(m, y, y);
+    const double* A[2] = {a[0], a[1]};
+    double* V[2] = {v[0], v[1]};
+    EigenHouseholderQL_GSL_D(2, A, V, lambda);
+    if (l1) *l1 = lambda[0];
+    *l2 = lambda[1];
+    for (int c = 0; c < 2; c++) {
+        if (e1) e1[c] = v[0][c];
+        if (e2) e2[c] = v[1][c];
+    }
+}
+
+void HierFactorialClustering(int n, int m, const double* const* X, clusterReport* rep)
+{
+    if (n < 2) return;
+    double** W = newMatrix<double>(n, m);
+    CenterRowsMV(n, m, X, W);
+    NormalizeRowsMV(n, m, W, W);
+    // Eigen results of every pair of active rows (upper triangle).
+    double** L1 = newMatrix<double>(n, n);
+    double** L2 = newMatrix<double>(n, n);
+    double*** E1 = newArray3D<double>(n, n, 2);
+    double*** E2 = newArray3D<double>(n, n, 2);
+    auto pair = [&](int i, int j) { HierFactorialEigen(m, W[i], W[j], &L1[i][j], &L2[i][j], E1[i][j], E2[i][j]); };
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) pair(i, j);
+    std::vector<char> active(n, 1);
+    Groups groups(n);                // compacted over the active rows, in index order
+    std::vector<int> slot(n);        // position of each active row among the groups
+    std::vector<double> first(m), second(m);
+    for (int s = 0; s < n - 1; s++) {
+        int bi = -1, bj = -1;
+        for (int i = 0; i < n; i++) {
+            if (!active[i]) continue;
+            for (int j = i + 1; j < n; j++)
+                if (active[j] && (bi < 0 || L2[i][j] < L2[bi][bj])) {
+                    bi = i;
+                    bj = j;
+                }
+        }
+        int pos = 0;
+        for (int i = 0; i < n; i++)
+            if (active[i]) slot[i] = pos++;
+        clusterReport& rec = rep[s];
+        rec.level = L2[bi][bj];
+        rec.criterion = L1[bi][bj];
+        const double* e1 = E1[bi][bj];
+        const double* e2 = E2[bi][bj];
+        for (int k = 0; k < m; k++) {
+            const double x = W[bi][k], y = W[bj][k];
+            const bool missing = x == missingValue || y == missingValue;
+            first[k] = missing ? 0 : e1[0] * x + e1[1] * y;
+            second[k] = missing ? 0 : e2[0] * x + e2[1] * y;
+        }
+        const int node = rec.node;
+        const double b1 = rec.branch1, b2 = rec.branch2;
+        groups.Record(slot[bi], slot[bj], 0, 0, rec);
+        rec.node = node;  // not part of a factorial record
+        rec.branch1 = b1;
+        rec.branch2 = b2;
+        for (int c = 0; c < 2; c++) {
+            if (rec.firstAxis) rec.firstAxis[c] = e1[c];
+            if (rec.secondAxis) rec.secondAxis[c] = e2[c];
+        }
+        for (int k = 0; k < m; k++) {
+            if (rec.firstScores) rec.firstScores[k] = first[k];
+            if (rec.secondScores) rec.secondScores[k] = second[k];
+            W[bi][k] = first[k];
+        }
+        active[bj] = 0;
+        for (int h = 0; h < n; h++) {
+            if (!active[h] || h == bi) continue;
+            if (h < bi)
+                pair(h, bi);
+            else
+                pair(bi, h);
+        }
+    }
+    free3D(E2, n, n);
+    free3D(E1, n, n);
+    free2D(L2, n);
+    free2D(L1, n);
+    free2D(W, n);
 }
 
 int RenamePartitionLabels(int n, int g, int* labels)

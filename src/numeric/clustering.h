@@ -46,6 +46,17 @@ void SumSqClusterRestrained(int n, const double* const* D, const int* const* adj
 // larger of the two); row and column k are removed.
 void TopologyFusion(int g, int* sizes, int j, int k, int** adjacency);
 
+// Factorial clustering of the n rows of X (centred and scaled to unit length first): each
+// step joins the pair of rows whose 2 x 2 cross-product matrix has the smallest second
+// eigenvalue (level; criterion the first) and replaces them by their first-component scores.
+// The caller allocates the four factorial arrays of each record. Node and branch lengths
+// are not written.
+void HierFactorialClustering(int n, int m, const double* const* X, clusterReport* rep);
+// Eigenvalues l1 >= l2 and eigenvectors e1, e2 (2 each) of [[x.x, x.y], [x.y, y.y]], the
+// cross products over the positions without -999; l1, e1 and e2 may be null.
+void HierFactorialEigen(int m, const double* x, const double* y, double* l1, double* l2,
+                        double* e1, double* e2);
+
 // Partition of the n objects into g groups, labels 1 .. g; returns the number of groups
 // reached (records with nMembers = 0 are skipped).
 int GetClusterPartition(int n, int g, int* labels, const clusterReport* rep);

@@ -418,3 +418,67 @@ TEST(NewickTree, LongNamesManyObjects)
     EXPECT_NE(text.find(store[n - 1]), std::string::npos);
     EXPECT_EQ(text.front(), '(');
 }
+
+TEST(FactorialClustering, PairsJoinByTheirSecondEigenvalue)
+{
+    // Rows 0 and 1 are nearly proportional. For unit-length centred rows the cross-product
+    // matrix is [[1, r], [r, 1]], with eigenvalues 1 + |r| and 1 - |r|.
+    const int n = 3, m = 4;
+    const double data[3][4] = {{1, 2, 3, 4}, {2, 4, 6, 8.5}, {4, 1, 3, 0}};
+    double** rows = newMatrix<double>(n, m);
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < m; k++) rows[i][k] = data[i][k];
+    Records rec(n);
+    std::vector<std::vector<double>> arrays(4 * (n - 1), std::vector<double>(m, 0.0));
+    for (int s = 0; s < n - 1; s++) {
+        rec.rep[s].firstAxis = arrays[4 * s].data();
+        rec.rep[s].firstScores = arrays[4 * s + 1].data();
+        rec.rep[s].secondAxis = arrays[4 * s + 2].data();
+        rec.rep[s].secondScores = arrays[4 * s + 3].data();
+    }
+    HierFactorialClustering(n, m, rows, rec.rep.data());
+
+    // Unit-length centred rows, formed here by hand.
+    std::vector<std::vector<double>> z(n, std::vector<double>(m));
+    for (int i = 0; i < n; i++) {
+        double mean = 0, ss = 0;
+        for (int k = 0; k < m; k++) mean += data[i][k] / m;
+        for (int k = 0; k < m; k++) ss += (data[i][k] - mean) * (data[i][k] - mean);
+        for (int k = 0; k < m; k++) z[i][k] = (data[i][k] - mean) / std::sqrt(ss);
+    }
+    auto dot = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        double s = 0;
+        for (int k = 0; k < m; k++) s += a[k] * b[k];
+        return s;
+    };
+    const double r01 = dot(z[0], z[1]);
+    EXPECT_EQ(rec.Set(0), (std::set<int>{1, 2}));
+    EXPECT_NEAR(rec.rep[0].level, 1 - std::fabs(r01), 1e-12);
+    EXPECT_NEAR(rec.rep[0].criterion, 1 + std::fabs(r01), 1e-12);
+    // The new row is the first-component score: its squared length is the first eigenvalue,
+    // and it is orthogonal to the second-component score.
+    std::vector<double> f(rec.rep[0].firstScores, rec.rep[0].firstScores + m);
+    std::vector<double> g(rec.rep[0].secondScores, rec.rep[0].secondScores + m);
+    EXPECT_NEAR(dot(f, f), rec.rep[0].criterion, 1e-12);
+    EXPECT_NEAR(dot(f, g), 0, 1e-12);
+    EXPECT_NEAR(std::hypot(rec.rep[0].firstAxis[0], rec.rep[0].firstAxis[1]), 1, 1e-12);
+
+    // Second fusion: [[f.f, f.z2], [f.z2, 1]], smaller eigenvalue in closed form.
+    const double a = dot(f, f), b = dot(f, z[2]), c = 1;
+    const double l2 = (a + c) / 2 - std::sqrt((a - c) * (a - c) / 4 + b * b);
+    EXPECT_EQ(rec.Set(1), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(rec.rep[1].lastOfFirst, 2);
+    EXPECT_NEAR(rec.rep[1].level, l2, 1e-12);
+    free2D(rows, n);
+
+    // The pair's eigen results directly: trace and determinant of the 2 x 2 matrix; each
+    // cross product leaves out the positions where one of its two vectors is missing.
+    const double x[3] = {1, 2, -999}, y[3] = {3, -1, 5};
+    double l1 = 0, l2b = 0, e1[2], e2[2];
+    HierFactorialEigen(3, x, y, &l1, &l2b, e1, e2);
+    EXPECT_NEAR(l1 + l2b, 5 + 35, 1e-12);             // x.x = 5, y.y = 9 + 1 + 25
+    EXPECT_NEAR(l1 * l2b, 5 * 35 - 1 * 1, 1e-12);     // x.y = 3 - 2 (the third left out)
+    EXPECT_NEAR(e1[0] * e2[0] + e1[1] * e2[1], 0, 1e-12);
+    HierFactorialEigen(3, x, y, nullptr, &l2b, nullptr, nullptr);
+    EXPECT_NEAR(l2b, 20 - std::sqrt(225.0 + 1), 1e-12);
+}
