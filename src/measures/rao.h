@@ -1,0 +1,60 @@
+// Rao's quadratic entropy (functional diversity from a resemblance between OTUs), the
+// Euclidean diversity coefficient, the alpha-beta-gamma partition of diversity, local
+// contributions to beta diversity and a nearest-neighbour resemblance.
+//
+// D is an nSp x nSp resemblance between OTUs: a dissimilarity d, or a similarity s (isDissim
+// false) whose dissimilarity is 1 - s. -999 marks an unknown value or resemblance.
+// Pair weights come from one int per OTU: with multiply the weight of a pair is w_j * w_k,
+// otherwise 1 when w_j or w_k is 1, else 0.
+#pragma once
+
+// ---- One community (x, n values). Each sums all ordered pairs, i = j included, of
+// p_i p_j f(d_ij) over the pairs where d_ij, x_i and x_j are all known, with p = x / the total
+// of the known values (0 when that total is not positive). Each first mirrors D's upper
+// triangle into its lower triangle, so the caller's D ends symmetric. ----
+
+// f = d (or 1 - s), square-rooted when sqrtD.
+double RaoIndex(int n, const double* x, double** D, bool isDissim, bool sqrtD);
+// f = d when isDissim, else sqrt(1 - s).
+double RaoIndex(int n, const double* x, double** D, bool isDissim);
+// As the five-argument RaoIndex; D NULL gives the Gini-Simpson index sum_{i != j} p_i p_j.
+double RaoIndex_Simpson(int n, const double* x, double** D, bool isDissim, bool sqrtD);
+// f = d when isDissim, else sqrt(1 - s), times the pair weight.
+double RaoIndex_Weight(int n, const double* x, double** D, bool isDissim, const int* w,
+                       bool multiply);
+// f as the five-argument RaoIndex, times the pair weight.
+double RaoIndex_Weight(int n, const double* x, double** D, bool isDissim, bool sqrtD,
+                       const int* w, bool multiply);
+
+// ---- All communities (rows of X, nComm x nSp) into Q. Sum over the pairs j < k (D read in
+// its upper triangle only), pairs with an unknown resemblance made up for in proportion
+// (Q * sumAll / sumValid). relativize turns each row into shares of its known total first.
+// w NULL weighs every pair 1. Return true. ----
+
+// Rao's quadratic entropy (ordered pairs: the sum over j < k doubled).
+bool RaoIndex_Weight_Matrix(int nComm, int nSp, double** X, double** D, double* Q,
+                            bool isDissim, bool sqrtD, const int* w, bool multiply,
+                            bool relativize);
+// raoForm true: as the ten-argument form; false: half the weighted sum of squared
+// dissimilarities (not doubled).
+bool RaoIndex_Weight_Matrix(int nComm, int nSp, double** X, double** D, double* Q,
+                            bool isDissim, bool sqrtD, const int* w, bool multiply,
+                            bool relativize, bool raoForm);
+// Euclidean diversity coefficient: sum over j < k of p_j p_k d_jk^2; presence turns the
+// values into 0/1 first (a missing value becomes 0).
+bool EuclideanDiversityCoefficient(int nComm, int nSp, double** X, double** D, double* Q,
+                                   bool isDissim, const int* w, bool multiply, bool relativize,
+                                   bool presence);
+
+// Alpha (mean within-community), gamma (pooled) and beta = gamma - alpha diversity of the rows
+// of W by RaoIndex_Simpson with the similarities S (Gini-Simpson when S is NULL), with their
+// number equivalents 1/(1 - diversity), betaMult = gammaEq/alphaEq and
+// betaProp = (gammaEq - alphaEq)/gammaEq. Returns true.
+bool DiversityPartition(int nComm, int nSp, double** W, double** S, double* alpha, double* beta,
+                        double* gamma, double* alphaEq, double* betaMult, double* gammaEq,
+                        double* betaProp);
+// Local contributions to beta diversity from the dissimilarities D (squared: D already holds
+// squared dissimilarities). Returns true.
+bool LCBD(int n, double** D, double* lcbd, bool squared);
+// out[i] = mean of D2[i][k] over the nearest neighbours k of i in D1. Returns true.
+bool NNCRD(int n, double** D1, double** D2, double* out);
