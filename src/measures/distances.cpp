@@ -18,44 +18,106 @@ struct AllVariables {
     bool operator()(int, double, double) const { return true; }
 };
 struct PresentVariables {
-    bool operator()(int, double a, double b) const { return !Missing(a) && !Missing(b); }
-};
-struct SelectedPresentVariables {
-    const int* sel;
-    bool operator()(int k, double a, double b) const
-    {
-        return sel[k] != 0 && !Missing(a) && !Missing(b);
-    }
+    bool operator()(int, double a, double b) const { return (a != missingValue) & (b != missingValue); }
 };
 
+// A variable left out adds +0, which leaves the sum bitwise as it was: the select keeps the
+// loop free of branches.
 template <class Use>
 double SquaredDifferences(int p, const double* x, const double* y, Use use)
 {
     double sum = 0;
     for (int k = 0; k < p; k++) {
-        if (!use(k, x[k], y[k])) continue;
-        const double d = x[k] - y[k];
+        const double d = use(k, x[k], y[k]) ? x[k] - y[k] : 0.0;
         sum += d * d;
     }
     return sum;
 }
 
-// The Euclidean forms: diagonal 0, then every row i of a thread's static block forms
-// D[i][j] for j > i. Each entry is summed in variable order by one thread, so the
-// result does not depend on the number of threads.
-template <class Use>
-void EuclideanUpper(int n, int p, const double* const* X, double** D, Use use)
+// Squared distance of rows x and y over the q variables v[0..q-1] (ascending); a variable
+// missing in either row is left out when skipMissing.
+inline double PairSum(const double* x, const double* y, const int* v, int q, bool skipMissing)
 {
+    double sum = 0;
+    for (int t = 0; t < q; t++) {
+        const double a = x[v[t]], b = y[v[t]];
+        if (skipMissing && (Missing(a) || Missing(b))) continue;
+        const double d = a - b;
+        sum += d * d;
+    }
+    return sum;
+}
+
+inline double RootOrZero(double sum) { return sum > 0 ? std::sqrt(sum) : 0; }
+
+// The Euclidean forms over the variables listed in vars (ascending), leaving out a variable
+// where either value is missing when skipMissing. Diagonal 0, then every row i of a thread's
+// static block forms D[i][j] for j > i. Each entry is summed in variable order by one thread,
+// so the result does not depend on the number of threads. Pairs are taken four at a time:
+// four independent sums, each in variable order, with no tests when no row holds a missing value.
+void EuclideanUpper(int n, const double* const* X, double** D, const std::vector<int>& vars,
+                    bool skipMissing)
+{
+    const int q = static_cast<int>(vars.size());
+    const int* v = vars.data();
+    std::vector<char> complete(n, 1);
+    if (skipMissing)
+        for (int i = 0; i < n; i++)
+            for (int t = 0; t < q; t++)
+                if (Missing(X[i][v[t]])) {
+                    complete[i] = 0;
+                    break;
+                }
+    const char* full = complete.data();
     for (int i = 0; i < n; i++) D[i][i] = 0;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; i++) {
         const double* xi = X[i];
         double* di = D[i];
-        for (int j = i + 1; j < n; j++) {
-            const double sum = SquaredDifferences(p, xi, X[j], use);
-            di[j] = sum > 0 ? std::sqrt(sum) : 0;
+        int j = i + 1;
+        for (; j + 3 < n; j += 4) {
+            const double *a = X[j], *b = X[j + 1], *c = X[j + 2], *e = X[j + 3];
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            if (full[i] && full[j] && full[j + 1] && full[j + 2] && full[j + 3]) {
+                for (int t = 0; t < q; t++) {
+                    const int k = v[t];
+                    const double x = xi[k];
+                    const double d0 = x - a[k], d1 = x - b[k], d2 = x - c[k], d3 = x - e[k];
+                    s0 += d0 * d0;
+                    s1 += d1 * d1;
+                    s2 += d2 * d2;
+                    s3 += d3 * d3;
+                }
+            } else {
+                // A left-out variable adds +0, which leaves a sum bitwise as it was.
+                for (int t = 0; t < q; t++) {
+                    const int k = v[t];
+                    const double x = xi[k];
+                    const bool ok = !Missing(x);
+                    const double d0 = ok && !Missing(a[k]) ? x - a[k] : 0.0;
+                    const double d1 = ok && !Missing(b[k]) ? x - b[k] : 0.0;
+                    const double d2 = ok && !Missing(c[k]) ? x - c[k] : 0.0;
+                    const double d3 = ok && !Missing(e[k]) ? x - e[k] : 0.0;
+                    s0 += d0 * d0;
+                    s1 += d1 * d1;
+                    s2 += d2 * d2;
+                    s3 += d3 * d3;
+                }
+            }
+            di[j] = RootOrZero(s0);
+            di[j + 1] = RootOrZero(s1);
+            di[j + 2] = RootOrZero(s2);
+            di[j + 3] = RootOrZero(s3);
         }
+        for (; j < n; j++) di[j] = RootOrZero(PairSum(xi, X[j], v, q, skipMissing));
     }
+}
+
+std::vector<int> AllOf(int p)
+{
+    std::vector<int> v(p);
+    for (int k = 0; k < p; k++) v[k] = k;
+    return v;
 }
 
 void MirrorUpper(int n, double** D)
@@ -100,19 +162,22 @@ double ChordSquared(int n, const double* x, const double* y, Use use)
 
 void EucliDist(int n, int p, const double* const* X, double** D)
 {
-    EuclideanUpper(n, p, X, D, AllVariables{});
+    EuclideanUpper(n, X, D, AllOf(p), false);
     MirrorUpper(n, D);
 }
 
 void EucliDistMV(int n, int p, const double* const* X, double** D)
 {
-    EuclideanUpper(n, p, X, D, PresentVariables{});
+    EuclideanUpper(n, X, D, AllOf(p), true);
     MirrorUpper(n, D);
 }
 
 void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const int* sel)
 {
-    EuclideanUpper(n, p, X, D, SelectedPresentVariables{sel});
+    std::vector<int> selected;
+    for (int k = 0; k < p; k++)
+        if (sel[k] != 0) selected.push_back(k);
+    EuclideanUpper(n, X, D, selected, true);
 }
 
 void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, int var)

@@ -19,7 +19,14 @@ struct Types {
     int count = 0;
     Types(int n, const int* groups) : labels(n), of(n)
     {
-        for (int i = 0; i < n; i++) labels[i] = groups ? groups[i] : i + 1;
+        if (groups == nullptr) {
+            // Each OTU its own type, in OTU order.
+            for (int i = 0; i < n; i++) labels[i] = i + 1;
+            for (int i = 0; i < n; i++) of[i] = i;
+            count = n;
+            return;
+        }
+        for (int i = 0; i < n; i++) labels[i] = groups[i];
         std::vector<int> distinct(n > 0 ? n : 1);
         CountGroupsNew(n, labels.data(), &count, distinct.data());
         distinct.resize(count);
@@ -39,9 +46,11 @@ void Fill(int rows, int cols, double** U, double v)
 
 bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double** U, bool dissim)
 {
-    Fill(nOTU, nTypes, U, missingValue);
     const Types types(nOTU, groups);
-    if (types.count != nTypes) return false;
+    if (types.count != nTypes) {
+        Fill(nOTU, nTypes, U, missingValue);
+        return false;
+    }
     const int* type = types.of.data();
 
     std::vector<int> size(nTypes, 0);
@@ -64,13 +73,15 @@ bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double*
         }
     }
 
-    UpperToLowerMatrix(nOTU, S);
-
-    // Each thread writes only the rows of its own block, summing over j in order.
+    // Each thread works on the rows of its own block: it mirrors the upper triangle into
+    // the row (reading only entries above the diagonal, which nobody writes), sums over j in
+    // order and scales the row, so U does not depend on the number of threads.
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < nOTU; i++) {
         double* u = U[i];
-        const double* s = S[i];
+        double* s = S[i];
+        for (int k = 0; k < nTypes; k++) u[k] = missingValue;
+        for (int j = 0; j < i; j++) s[j] = S[j][i];
         for (int j = 0; j < nOTU; j++) {
             if (j != i && (marked[j] || dupOf[j] == dupOf[i])) continue;
             if (s[j] == missingValue) continue;
@@ -78,9 +89,8 @@ bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double*
             if (u[k] == missingValue) u[k] = 0;
             u[k] += (dissim ? 1 - s[j] : s[j]) / size[k];
         }
+        UnitSumRowsAdjMV(1, nTypes, U + i, U + i);
     }
-
-    UnitSumRowsAdjMV(nOTU, nTypes, U, U);
     return true;
 }
 

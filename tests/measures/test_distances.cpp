@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,6 +138,19 @@ TEST(EuclideanDistances, BitwiseSameResultWithOneAndEightThreads)
         f.run(X.m, parallel.m, sel.data());
         for (int i = 0; i < n; i++)
             ASSERT_EQ(std::memcmp(serial[i], parallel[i], sizeof(double) * n), 0) << f.name << " row " << i;
+        // And the values themselves against the definition, pair by pair.
+        const bool all = std::string(f.name) == "EucliDist";
+        const bool select = std::string(f.name) == "EucliDistMVSelect";
+        for (int i = 0; i < n; i++)
+            for (int j = i + 1; j < n; j++) {
+                double sum = 0;
+                for (int k = 0; k < p; k++) {
+                    if (select && !sel[k]) continue;
+                    if (!all && (X[i][k] == kMissing || X[j][k] == kMissing)) continue;
+                    sum += (X[i][k] - X[j][k]) * (X[i][k] - X[j][k]);
+                }
+                ASSERT_NEAR(serial[i][j], std::sqrt(sum), 1e-12 * (1 + std::sqrt(sum))) << f.name << " " << i << "," << j;
+            }
     }
     omp_set_num_threads(saved);
 }
