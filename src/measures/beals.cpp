@@ -117,28 +117,24 @@ struct Settings {
     }
 };
 
-// Work matrices of one smoothing, allocated once so that permutation loops reuse them.
-class Workspace {
-public:
-    Workspace(int nUnits, int nSp)
-        : nUnits_(nUnits), nSp_(nSp), S(newMatrix<double>(nUnits, nSp)),
-          R(newMatrix<double>(nSp, nSp))
+// Work matrices of one smoothing (shares S, co-occurrence R), allocated once so that the
+// permutation loops reuse them.
+struct Workspace {
+    const int nUnits, nSp;
+    double** const S;
+    double** const R;
+    Workspace(int units, int species)
+        : nUnits(units), nSp(species), S(newMatrix<double>(units, species)),
+          R(newMatrix<double>(species, species))
     {
     }
     ~Workspace()
     {
-        free2D(S, nUnits_);
-        free2D(R, nSp_);
+        free2D(S, nUnits);
+        free2D(R, nSp);
     }
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
-
-private:
-    int nUnits_, nSp_;
-
-public:
-    double** S;
-    double** R;
 };
 
 // B[u][j] / (1 - s_uj) for every entry, 0 where s_uj = 1 and -999 where s_uj is missing.

@@ -40,7 +40,8 @@ void ForUpperPairs(int n, double** A, double** B, Visit visit)
         for (int j = i + 1; j < n; j++) visit(A[i][j], B[i][j]);
 }
 
-// Two-pass Pearson correlation over the pairs that `use` accepts; 0 when a sum of squares is 0.
+// Two-pass Pearson correlation over the pairs that cells(visit) hands to visit; 0 when a sum
+// of squares is 0.
 template <class Cells>
 double PearsonOver(Cells cells)
 {
@@ -462,7 +463,7 @@ double ProcrustesCoeff_T(int p1, int p2, int n, double** X1, double** X2, double
 
 double ProcrustesAdj(int n, int pX, int p, double** X, double** Y, double** F, double* rss)
 {
-    (void)pX;
+    (void)pX;  // only the first p columns of X take part
     HandleEventInfoWhere("ProcrustesAdj");
     Matrix Xc(n, p), Yc(n, p);
     std::vector<double> xMean(p, 0.0), yMean(p, 0.0);
