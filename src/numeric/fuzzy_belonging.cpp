@@ -57,10 +57,11 @@ bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double*
     for (int i = 0; i < nOTU; i++) size[type[i]]++;
 
     // Identical OTUs of one type, marked in serial order: the smallest unmarked i claims j.
+    // Without a labelling every type has one OTU, and nothing can be marked.
     std::vector<char> marked(nOTU, 0);
     std::vector<int> dupOf(nOTU);
     for (int i = 0; i < nOTU; i++) dupOf[i] = i + 1;
-    for (int i = 0; i < nOTU - 1; i++) {
+    for (int i = 0; groups != nullptr && i < nOTU - 1; i++) {
         if (marked[i]) continue;
         for (int j = i + 1; j < nOTU; j++) {
             if (marked[j] || type[i] != type[j]) continue;
@@ -73,23 +74,36 @@ bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double*
         }
     }
 
-    // Each thread works on the rows of its own block: it mirrors the upper triangle into
-    // the row (reading only entries above the diagonal, which nobody writes), sums over j in
-    // order and scales the row, so U does not depend on the number of threads.
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < nOTU; i++) {
-        double* u = U[i];
-        double* s = S[i];
-        for (int k = 0; k < nTypes; k++) u[k] = missingValue;
-        for (int j = 0; j < i; j++) s[j] = S[j][i];
-        for (int j = 0; j < nOTU; j++) {
-            if (j != i && (marked[j] || dupOf[j] == dupOf[i])) continue;
-            if (s[j] == missingValue) continue;
-            const int k = type[j];
-            if (u[k] == missingValue) u[k] = 0;
-            u[k] += (dissim ? 1 - s[j] : s[j]) / size[k];
+    // The upper triangle of S is copied into its lower triangle by tiles of rows (reading a
+    // few contiguous entries of each row above), then each thread works on the rows of its own
+    // block: it sums over j in order and scales the row, so U does not depend on the number
+    // of threads. No entry is written by two threads and none is read while it is written.
+    constexpr int kTile = 8;
+    const int nTiles = (nOTU + kTile - 1) / kTile;
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int t = 0; t < nTiles; t++) {
+            const int i0 = t * kTile, i1 = i0 + kTile < nOTU ? i0 + kTile : nOTU;
+            for (int j = 0; j < i1 - 1; j++) {
+                const double* sj = S[j];
+                for (int i = (i0 > j + 1 ? i0 : j + 1); i < i1; i++) S[i][j] = sj[i];
+            }
         }
-        UnitSumRowsAdjMV(1, nTypes, U + i, U + i);
+#pragma omp for schedule(static)
+        for (int i = 0; i < nOTU; i++) {
+            double* u = U[i];
+            const double* s = S[i];
+            for (int k = 0; k < nTypes; k++) u[k] = missingValue;
+            for (int j = 0; j < nOTU; j++) {
+                if (j != i && (marked[j] || dupOf[j] == dupOf[i])) continue;
+                if (s[j] == missingValue) continue;
+                const int k = type[j];
+                if (u[k] == missingValue) u[k] = 0;
+                u[k] += (dissim ? 1 - s[j] : s[j]) / size[k];
+            }
+            UnitSumRowsAdjMV(1, nTypes, U + i, U + i);
+        }
     }
     return true;
 }
