@@ -50,13 +50,71 @@ inline double PairSum(const double* x, const double* y, const int* v, int q, boo
 
 inline double RootOrZero(double sum) { return sum > 0 ? std::sqrt(sum) : 0; }
 
-// The Euclidean forms over the variables listed in vars (ascending), leaving out a variable
-// where either value is missing when skipMissing. Diagonal 0, then every row i of a thread's
-// static block forms D[i][j] for j > i. Each entry is summed in variable order by one thread,
-// so the result does not depend on the number of threads. Pairs are taken four at a time:
-// four independent sums, each in variable order, with no tests when no row holds a missing value.
+// Row i of the Euclidean forms: D[i][j] for j > i over the variables v[0..q-1] (ascending),
+// leaving out a variable where either value is missing when skipMissing (full[r] says that
+// row r holds no missing value). Pairs are taken four at a time: four independent sums, each
+// in variable order, so every entry is the plain ordered sum.
+void EuclideanRow(int i, int n, const double* const* X, double* di, const int* v, int q,
+                  bool skipMissing, const char* full)
+{
+    const double* xi = X[i];
+    int j = i + 1;
+    for (; j + 3 < n; j += 4) {
+        const double *a = X[j], *b = X[j + 1], *c = X[j + 2], *e = X[j + 3];
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        if (full[i] && full[j] && full[j + 1] && full[j + 2] && full[j + 3]) {
+            for (int t = 0; t < q; t++) {
+                const int k = v[t];
+                const double x = xi[k];
+                const double d0 = x - a[k], d1 = x - b[k], d2 = x - c[k], d3 = x - e[k];
+                s0 += d0 * d0;
+                s1 += d1 * d1;
+                s2 += d2 * d2;
+                s3 += d3 * d3;
+            }
+        } else {
+            // A left-out variable adds +0, which leaves a sum bitwise as it was.
+            for (int t = 0; t < q; t++) {
+                const int k = v[t];
+                const double x = xi[k];
+                const bool ok = !Missing(x);
+                const double d0 = ok && !Missing(a[k]) ? x - a[k] : 0.0;
+                const double d1 = ok && !Missing(b[k]) ? x - b[k] : 0.0;
+                const double d2 = ok && !Missing(c[k]) ? x - c[k] : 0.0;
+                const double d3 = ok && !Missing(e[k]) ? x - e[k] : 0.0;
+                s0 += d0 * d0;
+                s1 += d1 * d1;
+                s2 += d2 * d2;
+                s3 += d3 * d3;
+            }
+        }
+        di[j] = RootOrZero(s0);
+        di[j + 1] = RootOrZero(s1);
+        di[j + 2] = RootOrZero(s2);
+        di[j + 3] = RootOrZero(s3);
+    }
+    for (; j < n; j++) di[j] = RootOrZero(PairSum(xi, X[j], v, q, skipMissing));
+}
+
+constexpr int kTile = 8;
+
+// Copies the upper triangle into the lower one for the rows of tile t (kTile rows), reading
+// a few contiguous entries of each row above at a time.
+void MirrorTile(int t, int n, double** D)
+{
+    const int i0 = t * kTile, i1 = i0 + kTile < n ? i0 + kTile : n;
+    for (int j = 0; j < i1 - 1; j++) {
+        const double* dj = D[j];
+        for (int h = (i0 > j + 1 ? i0 : j + 1); h < i1; h++) D[h][j] = dj[h];
+    }
+}
+
+// The Euclidean forms: diagonal 0, then every row i of a thread's static block forms D[i][j]
+// for j > i, so the result does not depend on the number of threads; with mirror, after the
+// barrier, the threads copy the finished upper triangle into the lower one (each entry below
+// the diagonal written by one thread, only entries above it read).
 void EuclideanUpper(int n, const double* const* X, double** D, const std::vector<int>& vars,
-                    bool skipMissing)
+                    bool skipMissing, bool mirror)
 {
     const int q = static_cast<int>(vars.size());
     const int* v = vars.data();
@@ -70,46 +128,15 @@ void EuclideanUpper(int n, const double* const* X, double** D, const std::vector
                 }
     const char* full = complete.data();
     for (int i = 0; i < n; i++) D[i][i] = 0;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; i++) {
-        const double* xi = X[i];
-        double* di = D[i];
-        int j = i + 1;
-        for (; j + 3 < n; j += 4) {
-            const double *a = X[j], *b = X[j + 1], *c = X[j + 2], *e = X[j + 3];
-            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            if (full[i] && full[j] && full[j + 1] && full[j + 2] && full[j + 3]) {
-                for (int t = 0; t < q; t++) {
-                    const int k = v[t];
-                    const double x = xi[k];
-                    const double d0 = x - a[k], d1 = x - b[k], d2 = x - c[k], d3 = x - e[k];
-                    s0 += d0 * d0;
-                    s1 += d1 * d1;
-                    s2 += d2 * d2;
-                    s3 += d3 * d3;
-                }
-            } else {
-                // A left-out variable adds +0, which leaves a sum bitwise as it was.
-                for (int t = 0; t < q; t++) {
-                    const int k = v[t];
-                    const double x = xi[k];
-                    const bool ok = !Missing(x);
-                    const double d0 = ok && !Missing(a[k]) ? x - a[k] : 0.0;
-                    const double d1 = ok && !Missing(b[k]) ? x - b[k] : 0.0;
-                    const double d2 = ok && !Missing(c[k]) ? x - c[k] : 0.0;
-                    const double d3 = ok && !Missing(e[k]) ? x - e[k] : 0.0;
-                    s0 += d0 * d0;
-                    s1 += d1 * d1;
-                    s2 += d2 * d2;
-                    s3 += d3 * d3;
-                }
-            }
-            di[j] = RootOrZero(s0);
-            di[j + 1] = RootOrZero(s1);
-            di[j + 2] = RootOrZero(s2);
-            di[j + 3] = RootOrZero(s3);
+    const int nTiles = (n + kTile - 1) / kTile;
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; i++) EuclideanRow(i, n, X, D[i], v, q, skipMissing, full);
+        if (mirror) {
+#pragma omp for schedule(static)
+            for (int t = 0; t < nTiles; t++) MirrorTile(t, n, D);
         }
-        for (; j < n; j++) di[j] = RootOrZero(PairSum(xi, X[j], v, q, skipMissing));
     }
 }
 
@@ -118,12 +145,6 @@ std::vector<int> AllOf(int p)
     std::vector<int> v(p);
     for (int k = 0; k < p; k++) v[k] = k;
     return v;
-}
-
-void MirrorUpper(int n, double** D)
-{
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) D[j][i] = D[i][j];
 }
 
 // Smallest value of X other than -999, replaced by 0 when positive: Bray-Curtis data are
@@ -162,14 +183,12 @@ double ChordSquared(int n, const double* x, const double* y, Use use)
 
 void EucliDist(int n, int p, const double* const* X, double** D)
 {
-    EuclideanUpper(n, X, D, AllOf(p), false);
-    MirrorUpper(n, D);
+    EuclideanUpper(n, X, D, AllOf(p), false, true);
 }
 
 void EucliDistMV(int n, int p, const double* const* X, double** D)
 {
-    EuclideanUpper(n, X, D, AllOf(p), true);
-    MirrorUpper(n, D);
+    EuclideanUpper(n, X, D, AllOf(p), true, true);
 }
 
 void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const int* sel)
@@ -177,7 +196,7 @@ void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const i
     std::vector<int> selected;
     for (int k = 0; k < p; k++)
         if (sel[k] != 0) selected.push_back(k);
-    EuclideanUpper(n, X, D, selected, true);
+    EuclideanUpper(n, X, D, selected, true, false);
 }
 
 void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, int var)
