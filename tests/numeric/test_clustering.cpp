@@ -482,3 +482,30 @@ TEST(FactorialClustering, PairsJoinByTheirSecondEigenvalue)
     HierFactorialEigen(3, x, y, nullptr, &l2b, nullptr, nullptr);
     EXPECT_NEAR(l2b, 20 - std::sqrt(225.0 + 1), 1e-12);
 }
+
+TEST(FusionUpdates, CentroidAndAdjacencyRules)
+{
+    // Three groups of one; join 0 and 1. Squared distances 1, 4, 9: the squared distance of
+    // object 2 to the centroid is (4 + 9) / 2 - 1 / 4.
+    Square D(3);
+    D.m[0][1] = 1, D.m[0][2] = 4, D.m[1][2] = 9;
+    int sizes[3] = {1, 1, 1};
+    FusionMatrix(3, sizes, 0, 1, D.m, true);
+    EXPECT_DOUBLE_EQ(D.m[0][1], 6.25);
+    EXPECT_EQ(sizes[0], 2);
+    EXPECT_EQ(sizes[1], 1);
+    // Similarities: (0.5 + 0.3) / 2 + (1 - 0.8) / 4.
+    Square S(3);
+    S.m[0][1] = 0.8, S.m[0][2] = 0.5, S.m[1][2] = 0.3;
+    int ones[3] = {1, 1, 1};
+    FusionMatrix(3, ones, 0, 1, S.m, false);
+    EXPECT_DOUBLE_EQ(S.m[0][1], 0.45);
+
+    // Adjacency: the kept group takes the larger entry of the two; later groups move up.
+    int a[4][4] = {{0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    int* adj[4] = {a[0], a[1], a[2], a[3]};
+    TopologyFusion(4, nullptr, 0, 1, adj);
+    EXPECT_EQ(a[0][1], 1);  // old group 2
+    EXPECT_EQ(a[0][2], 1);  // old group 3, adjacent to 1 before
+    EXPECT_EQ(a[1][2], 0);
+}
