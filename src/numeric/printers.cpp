@@ -25,15 +25,26 @@ T Shown(T v, int sqrtSwitch)
 
 int TextLength(double v, int digits) { return std::snprintf(nullptr, 0, "%.*g", Digits(digits), v); }
 
+// Length of the longest "%.*g" text among value(0) .. value(n - 1); 0 when n is 0.
+template <class Value>
+int LongestText(int n, Value value, int digits)
+{
+    int width = 0;
+    for (int i = 0; i < n; i++) {
+        const int len = TextLength(value(i), digits);
+        if (len > width) width = len;
+    }
+    return width;
+}
+
 template <class T>
 int WidthMax(int rows, int cols, const T* const* m, int digits, int sqrtSwitch)
 {
     int width = 0;
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++) {
-            const int len = TextLength(Shown(m[i][j], sqrtSwitch), digits);
-            if (len > width) width = len;
-        }
+    for (int i = 0; i < rows; i++) {
+        const int len = LongestText(cols, [&](int j) { return Shown(m[i][j], sqrtSwitch); }, digits);
+        if (len > width) width = len;
+    }
     return width;
 }
 
@@ -117,10 +128,8 @@ inline int At(const int* order, int i) { return order != nullptr ? order[i] - 1 
 template <class T>
 int FixedVector(FILE* f, int n, const T* v, int digits, int width, int indent, const int* order)
 {
-    if (width == 0) {
-        const T* rows[] = {v};
-        width = WidthMax(1, n, rows, digits, 0);
-    }
+    // Width 0: the longest of the values printed, which an order may pick from a longer vector.
+    if (width == 0) width = LongestText(n, [&](int i) { return v[At(order, i)]; }, digits);
     FixedLine line(f, width, indent, indent);
     for (int i = 0; i < n; i++) line.Value(v[At(order, i)], digits);
     std::fputc('\n', f);

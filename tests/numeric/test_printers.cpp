@@ -117,6 +117,13 @@ TEST(FixedWidthPrinters, HalfMatricesAndVectors)
     EXPECT_EQ(Printed([&](FILE* f) { result = PrintVector(f, 3, v, 6, 0, 0, order); }),
               " 30\t1.5\t -2\t\n");
     EXPECT_EQ(result, 3);
+    // Width 0 measures the values printed: an order that picks a subset of a longer vector
+    // leaves the unprinted 1000000 out of the measure.
+    const double longer[] = {1, 1000000, 2.5};
+    const int subset[] = {3, 1};
+    EXPECT_EQ(Printed([&](FILE* f) { result = PrintVector(f, 2, longer, 6, 0, 0, subset); }),
+              "2.5\t  1\t\n");
+    EXPECT_EQ(result, 3);
     const char* names[] = {"ab", "c", "def"};
     EXPECT_EQ(Printed([&](FILE* f) { PrintStringVector(f, 3, names, 4, 0, order); }),
               " def\t  ab\t   c\t\n");
