@@ -96,108 +96,122 @@ void selectPermute(int n, int* list, Selected selected)
 }
 
 // The groups of a labelling in ascending label order, each with its member positions
-// ascending; with a selection only the selected units take part.
+// ascending; with a selection only the selected units take part. Refilled in place, so that
+// the inner vectors keep their capacity from one permutation to the next.
 struct Groups {
     std::vector<std::vector<int>> members;
-    int count() const { return static_cast<int>(members.size()); }
+    int nGroups = 0;
+    int count() const { return nGroups; }
     bool allOfOneSize() const
     {
-        for (const auto& m : members)
-            if (m.size() != members.front().size()) return false;
+        for (int g = 1; g < nGroups; g++)
+            if (members[g].size() != members[0].size()) return false;
         return true;
     }
 };
 
-Groups groupsOf(int n, const int* labels, const char* selection)
+// Work arrays of the nested forms, which the permutation loops call in every iteration;
+// per thread, and grown once.
+struct NestedScratch {
+    Groups a, b;
+    std::vector<int> distinct, select, groupOfA, aOfB, which, p, stored, held;
+    std::vector<char> seen;
+};
+NestedScratch& nestedScratch()
 {
-    Groups g;
-    std::vector<int> distinct(n);
+    thread_local NestedScratch s;
+    return s;
+}
+
+void groupsOf(int n, const int* labels, const char* selection, Groups& g, NestedScratch& s)
+{
+    s.distinct.resize(n);
     int nGroups = 0;
     if (selection) {
-        std::vector<int> select(n);
-        for (int i = 0; i < n; i++) select[i] = selection[i] != 0;
-        CountGroupsSelect(n, labels, select.data(), &nGroups, distinct.data());
+        s.select.resize(n);
+        for (int i = 0; i < n; i++) s.select[i] = selection[i] != 0;
+        CountGroupsSelect(n, labels, s.select.data(), &nGroups, s.distinct.data());
     } else {
-        CountGroups(n, labels, &nGroups, distinct.data());
+        CountGroups(n, labels, &nGroups, s.distinct.data());
     }
-    distinct.resize(nGroups);
-    g.members.resize(nGroups);
+    g.nGroups = nGroups;
+    if (static_cast<int>(g.members.size()) < nGroups) g.members.resize(nGroups);
+    for (int k = 0; k < nGroups; k++) g.members[k].clear();
+    const auto first = s.distinct.begin(), last = first + nGroups;
     for (int i = 0; i < n; i++) {
         if (selection && !selection[i]) continue;
-        const auto at = std::lower_bound(distinct.begin(), distinct.end(), labels[i]);
-        g.members[at - distinct.begin()].push_back(i);
+        g.members[std::lower_bound(first, last, labels[i]) - first].push_back(i);
     }
-    return g;
 }
 
 // Whole groups change places: group which[j] receives, member by member, the entries that
 // group which[p[j] - 1] held before the exchange. All groups listed have one size.
-void exchangeBlocks(int* list, const Groups& g, const std::vector<int>& which, const std::vector<int>& p)
+void exchangeBlocks(int* list, const Groups& g, const std::vector<int>& which, const std::vector<int>& p,
+                    std::vector<int>& held)
 {
-    std::vector<std::vector<int>> held(which.size());
+    if (which.empty()) return;
+    const size_t size = g.members[which[0]].size();
+    held.resize(which.size() * size);
     for (size_t j = 0; j < which.size(); j++)
-        for (int pos : g.members[which[j]]) held[j].push_back(list[pos]);
+        for (size_t m = 0; m < size; m++) held[j * size + m] = list[g.members[which[j]][m]];
     for (size_t j = 0; j < which.size(); j++) {
         const auto& target = g.members[which[j]];
-        const auto& source = held[p[j] - 1];
-        for (size_t m = 0; m < target.size(); m++) list[target[m]] = source[m];
+        const int* source = held.data() + (p[j] - 1) * size;
+        for (size_t m = 0; m < size; m++) list[target[m]] = source[m];
     }
 }
 
 // All groups move as blocks: one RndList(number of groups).
-void permuteBlocks(int* list, const Groups& g)
+void permuteBlocks(int* list, const Groups& g, NestedScratch& s)
 {
-    std::vector<int> which(g.count()), p;
-    std::iota(which.begin(), which.end(), 0);
-    drawPermutation(g.count(), p);
-    exchangeBlocks(list, g, which, p);
+    s.which.resize(g.count());
+    std::iota(s.which.begin(), s.which.end(), 0);
+    drawPermutation(g.count(), s.p);
+    exchangeBlocks(list, g, s.which, s.p, s.held);
 }
 
-void permuteWithinGroups(int* list, const Groups& g)
+void permuteWithinGroups(int* list, const Groups& g, std::vector<int>& p)
 {
-    std::vector<int> p;
-    for (const auto& m : g.members) permuteAmong(list, m, p);
+    for (int k = 0; k < g.count(); k++) permuteAmong(list, g.members[k], p);
 }
 
 // For each A group in turn, the B groups with members inside it exchange places as blocks.
 // Skipped when some B group has members in more than one A group.
-void permuteBlocksWithinGroups(int* list, const Groups& a, const Groups& b, const int* groupOfA)
+void permuteBlocksWithinGroups(int* list, const Groups& a, const Groups& b, NestedScratch& s)
 {
-    std::vector<int> aOfB(b.count(), -1);
+    s.aOfB.assign(b.count(), -1);
     for (int gb = 0; gb < b.count(); gb++)
         for (int pos : b.members[gb]) {
-            if (aOfB[gb] >= 0 && aOfB[gb] != groupOfA[pos]) return;
-            aOfB[gb] = groupOfA[pos];
+            if (s.aOfB[gb] >= 0 && s.aOfB[gb] != s.groupOfA[pos]) return;
+            s.aOfB[gb] = s.groupOfA[pos];
         }
-    std::vector<int> which, p;
     for (int ga = 0; ga < a.count(); ga++) {
-        which.clear();
+        s.which.clear();
         for (int gb = 0; gb < b.count(); gb++)
-            if (aOfB[gb] == ga) which.push_back(gb);
-        drawPermutation(static_cast<int>(which.size()), p);
-        exchangeBlocks(list, b, which, p);
+            if (s.aOfB[gb] == ga) s.which.push_back(gb);
+        drawPermutation(static_cast<int>(s.which.size()), s.p);
+        exchangeBlocks(list, b, s.which, s.p, s.held);
     }
 }
 
 // The within-A step of the synchronized design: the first A group draws its permutation and
 // stores it; a later group of exactly that size reuses it, any other group draws afresh.
-void permuteWithinSynchronized(int* list, const Groups& a, const int* order)
+void permuteWithinSynchronized(int* list, const Groups& a, const int* order, NestedScratch& s)
 {
-    std::vector<int> stored, p;
-    std::vector<char> seen;
+    std::vector<int>& p = s.p;
     int storedSize = -1;
     for (int ga = 0; ga < a.count(); ga++) {
         const auto& pos = a.members[ga];
         const int k = static_cast<int>(pos.size());
-        const bool orderFits = isPermutationOf(order, k, seen);
+        const bool orderFits = isPermutationOf(order, k, s.seen);
         if (ga == 0) {
             drawPermutation(k, p);
             if (orderFits) {
-                stored = p;
+                s.stored.assign(p.begin(), p.end());
                 storedSize = k;
             }
         } else if (k == storedSize && orderFits) {
-            p = stored;
+            p.assign(s.stored.begin(), s.stored.end());
         } else {
             drawPermutation(k, p);
         }
@@ -219,31 +233,33 @@ void designPermutation(int n, bool withinA, const int* groupsA, bool blocksB, co
                        int* list, bool synchronized, const int* order, const char* selection, bool reportUnbalanced)
 {
     identity(n, list);
-    Groups a;
-    std::vector<int> groupOfA;
+    NestedScratch& s = nestedScratch();
+    Groups& a = s.a;
+    a.nGroups = 0;
     if (groupsA && (withinA || blocksWithinA)) {
-        a = groupsOf(n, groupsA, selection);
-        groupOfA.assign(n, -1);
+        groupsOf(n, groupsA, selection, a, s);
+        s.groupOfA.assign(n, -1);
         for (int ga = 0; ga < a.count(); ga++)
-            for (int pos : a.members[ga]) groupOfA[pos] = ga;
+            for (int pos : a.members[ga]) s.groupOfA[pos] = ga;
     }
     if (withinA && !blocksWithinA && groupsA) {
         if (synchronized)
-            permuteWithinSynchronized(list, a, order);
+            permuteWithinSynchronized(list, a, order, s);
         else
-            permuteWithinGroups(list, a);
+            permuteWithinGroups(list, a, s.p);
     }
     if (!blocksB || !groupsB) return;
-    const Groups b = groupsOf(n, groupsB, selection);
+    Groups& b = s.b;
+    groupsOf(n, groupsB, selection, b, s);
     if (b.count() == 0) return;
     if (!b.allOfOneSize()) {
         if (reportUnbalanced) fprintf(out, "Unbalanced design. Permutation among bundling blocks is not possible.\n");
         return;
     }
     if (!blocksWithinA)
-        permuteBlocks(list, b);
+        permuteBlocks(list, b, s);
     else if (groupsA)
-        permuteBlocksWithinGroups(list, a, b, groupOfA.data());
+        permuteBlocksWithinGroups(list, a, b, s);
 }
 
 }  // namespace
@@ -333,10 +349,12 @@ void RndListNestedNew(int n, const int* groups, int* list)
 void RndListNestedNew(int n, const int* groups, int mode, int* list)
 {
     identity(n, list);
-    const Groups g = groupsOf(n, groups, nullptr);
-    if (mode == 1 || mode == 3) permuteWithinGroups(list, g);
+    NestedScratch& s = nestedScratch();
+    Groups& g = s.a;
+    groupsOf(n, groups, nullptr, g, s);
+    if (mode == 1 || mode == 3) permuteWithinGroups(list, g, s.p);
     if (g.count() == 0 || !g.allOfOneSize()) return;  // unequal sizes: no block step
-    if (mode == 2 || mode == 3) permuteBlocks(list, g);
+    if (mode == 2 || mode == 3) permuteBlocks(list, g, s);
 }
 
 void RndListNestedNew(int n, bool withinA, const int* groupsA, bool blocksB, const int* groupsB, int* list)

@@ -288,6 +288,53 @@ TEST(RandomLists, NestedGroupsAndBlocks)
     EXPECT_EQ(nextDraw(), ref.draw(1000000));  // no block draw for unequal groups
 }
 
+TEST(RandomLists, BlocksTakeTheEntriesOfTheGroupTheirPermutationNames)
+{
+    // Three groups of two, labels not 1 .. G: label 2 = positions 1, 5; label 4 = 0, 3;
+    // label 9 = 2, 4. Mode 3: within each group in ascending label order, then one RndList(3)
+    // over the groups; group g receives, member by member, what group pi(g) held.
+    const int groups[6] = {4, 2, 9, 4, 9, 2};
+    const std::vector<List> members = {{1, 5}, {0, 3}, {2, 4}};  // 0-based, by ascending label
+    for (unsigned long seed : {3ul, 10ul, 2024ul}) {
+        SCOPED_TRACE(seed);
+        InitRndNumberGenerator(seed);
+        Reference ref(seed);
+        List list(6);
+        RndListNestedNew(6, groups, 3, list.data());
+        List want = iota1(6);
+        for (const List& m : members) {
+            const List p = ref.permutation(2);
+            for (int j = 0; j < 2; j++) want[m[j]] = m[p[j] - 1] + 1;
+        }
+        const List pi = ref.permutation(3);
+        const List before = want;
+        for (int g = 0; g < 3; g++)
+            for (int j = 0; j < 2; j++) want[members[g][j]] = before[members[pi[g] - 1][j]];
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(nextDraw(), ref.draw(1000000));
+    }
+
+    // Blocks within A: two A groups of six units, each holding three B pairs; for each A group
+    // in turn one RndList(3) over its own B groups.
+    const int A[12] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+    const int B[12] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+    for (unsigned long seed : {5ul, 77ul}) {
+        SCOPED_TRACE(seed);
+        InitRndNumberGenerator(seed);
+        Reference ref(seed);
+        List list(12);
+        RndListNestedNew(12, true, A, true, B, true, list.data());
+        List want = iota1(12);
+        for (int a = 0; a < 2; a++) {
+            const List pi = ref.permutation(3);
+            for (int g = 0; g < 3; g++)
+                for (int j = 0; j < 2; j++) want[6 * a + 2 * g + j] = 6 * a + 2 * (pi[g] - 1) + j + 1;
+        }
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(nextDraw(), ref.draw(1000000));
+    }
+}
+
 TEST(RandomLists, DesignPermutationKeepsItsStrata)
 {
     // Eight units: A groups of four, B pairs nested in them.
