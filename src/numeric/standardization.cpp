@@ -252,14 +252,6 @@ private:
     std::vector<double*> rowPtr_;
 };
 
-bool HoldsMissing(int rows, int cols, const double* const* X)
-{
-    for (int i = 0; i < rows; i++)
-        for (int k = 0; k < cols; k++)
-            if (X[i][k] == missingValue) return true;
-    return false;
-}
-
 } // namespace
 
 // ---- Centring ----

@@ -1,5 +1,7 @@
 #include "numeric/statistics.h"
 
+#include "numeric/matrix_algebra.h"
+
 #include <gsl/gsl_sort.h>
 #include <gsl/gsl_statistics_double.h>
 
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double missingValue = -999;
 
 // Pearson correlation over the positions 0..n-1 where use(i) holds and neither x(i) nor y(i)
 // is missing: r = Σ ((x − m_x)/s_x)((y − m_y)/s_y), s = √Σ(v − m)², all over those pairs.
@@ -76,6 +76,8 @@ double SumOfSquaresOf(int n, const T* v)
     return s;
 }
 
+} // namespace
+
 bool HoldsMissing(int rows, int cols, const double* const* X)
 {
     for (int i = 0; i < rows; i++)
@@ -83,8 +85,6 @@ bool HoldsMissing(int rows, int cols, const double* const* X)
             if (X[i][k] == missingValue) return true;
     return false;
 }
-
-} // namespace
 
 // ---- Vector and matrix statistics ----
 
@@ -261,20 +261,9 @@ int GowerStandardizationCols(int rows, int cols, double** A)
 
 // ---- Cross products ----
 
-double CrossProduct2Vec(int n, const double* x, const double* y)
-{
-    double s = 0;
-    for (int i = 0; i < n; i++) s += x[i] * y[i];
-    return s;
-}
-
-double CrossProduct2VecMV(int n, const double* x, const double* y)
-{
-    double s = 0;
-    for (int i = 0; i < n; i++)
-        if (x[i] != missingValue && y[i] != missingValue) s += x[i] * y[i];
-    return s;
-}
+// The same sums as the vector products of the matrix algebra.
+double CrossProduct2Vec(int n, const double* x, const double* y) { return VectorProd(n, x, y); }
+double CrossProduct2VecMV(int n, const double* x, const double* y) { return VectorProdMV(n, x, y); }
 
 int CrossProductMV(int rows, int cols, const double* const* X, double** C)
 {

@@ -5,6 +5,9 @@
 // "over the pairs" means over the positions where neither value is -999.
 #pragma once
 
+// True when some entry of the rows × cols matrix X is -999.
+bool HoldsMissing(int rows, int cols, const double* const* X);
+
 // ---- Vector and matrix statistics ----
 
 // Σv / n; -999 counted as a number.

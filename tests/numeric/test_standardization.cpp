@@ -1,56 +1,19 @@
 #include "numeric/standardization.h"
 
 #include "numeric/arrays.h"
+#include "test_matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 namespace {
 
+using test_fixture::Mat;
+
 constexpr double MV = -999;
-
-// A row-pointer matrix filled from nested lists, released at scope exit.
-class Mat {
-public:
-    Mat(std::initializer_list<std::initializer_list<double>> rows)
-        : rows_(int(rows.size())), cols_(rows.size() ? int(rows.begin()->size()) : 0)
-    {
-        m_ = newMatrix<double>(rows_, cols_);
-        int i = 0;
-        for (const auto& r : rows) {
-            int j = 0;
-            for (double v : r) m_[i][j++] = v;
-            i++;
-        }
-    }
-    Mat(int rows, int cols, double fill) : rows_(rows), cols_(cols)
-    {
-        m_ = newMatrix<double>(rows, cols);
-        for (int i = 0; i < rows; i++)
-            for (int j = 0; j < cols; j++) m_[i][j] = fill;
-    }
-    ~Mat() { free2D(m_, rows_); }
-    Mat(const Mat&) = delete;
-    Mat& operator=(const Mat&) = delete;
-    double** get() const { return m_; }
-    double* operator[](int i) const { return m_[i]; }
-    // The entries of row i (column j when byCols) as a vector.
-    std::vector<double> row(int i) const { return std::vector<double>(m_[i], m_[i] + cols_); }
-    std::vector<double> col(int j) const
-    {
-        std::vector<double> v(rows_);
-        for (int i = 0; i < rows_; i++) v[i] = m_[i][j];
-        return v;
-    }
-
-private:
-    int rows_, cols_;
-    double** m_;
-};
 
 void ExpectValues(const std::vector<double>& got, const std::vector<double>& want, const char* what)
 {
