@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -36,6 +37,15 @@ int AskYesNo(const char* question)
 {
     std::fprintf(out, "%s", question);
     return ReadCharIn("y n");
+}
+
+// The "%g" text of value, with more significant digits only where six would not read
+// back to the same number (a factor typed with more digits).
+void FormatReadableBack(double value, char (&text)[32])
+{
+    std::snprintf(text, sizeof text, "%g", value);
+    for (int digits = 7; digits <= 17 && std::strtod(text, nullptr) != value; digits++)
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
 }
 
 [[noreturn]] void CannotCreate()
@@ -178,7 +188,9 @@ bool WritePreferencesTo(FILE* file)
         ok = ok && std::fprintf(file, "%c\n", letter) >= 0;
     ok = ok && std::fprintf(file, "%d\n", countDoubleAbsence) >= 0;
     for (const bool* flag : flagLines) ok = ok && std::fprintf(file, "%d\n", *flag ? 1 : 0) >= 0;
-    ok = ok && std::fprintf(file, "%g\n", overfitFactorPCARegr) >= 0;
+    char factor[32];
+    FormatReadableBack(overfitFactorPCARegr, factor);
+    ok = ok && std::fprintf(file, "%s\n", factor) >= 0;
     ok = ok && std::fprintf(file, "%d\n", nProcessors) >= 0;
     if (ok) TimeStamp(file);
     return ok && !std::ferror(file);

@@ -112,6 +112,34 @@ TEST_F(Preferences, FileHasTheTagEighteenValuesAndTheTimeStamp)
     EXPECT_EQ(text.back(), '\n');
 }
 
+// The PCA factor is typed with any number of digits: the file keeps the short %g text of
+// the usual values (2, 2.5) and enough digits for any other to read back unchanged.
+TEST_F(Preferences, FactorReadsBackExactlyWhateverItsDigits)
+{
+    struct Case {
+        double factor;
+        const char* line;
+    } cases[] = {
+        {2.0, "2"},
+        {2.5, "2.5"},
+        {1e30, "1e+30"},
+        {2.123456789, "2.123456789"},
+        {1234567.25, "1234567.25"},
+        {4.0 / 3.0, "1.3333333333333333"},
+    };
+    for (const Case& c : cases) {
+        overfitFactorPCARegr = c.factor;
+        WritePreferences();
+        std::istringstream lines(FileText(KELBORPrefsName));
+        std::string line;
+        for (int i = 0; i < 18; i++) std::getline(lines, line);
+        EXPECT_EQ(line, c.line) << c.line;
+        overfitFactorPCARegr = 0;
+        ReadPreferences();
+        EXPECT_EQ(overfitFactorPCARegr, c.factor) << c.line;
+    }
+}
+
 TEST_F(Preferences, MissingFileLeavesTheValuesAsTheyAre)
 {
     sDigits = 9;
