@@ -9,8 +9,7 @@
 // match. In the products C must be a matrix distinct from A and B.
 #pragma once
 
-// The missing value, compared exactly.
-constexpr double missingValue = -999.0;
+#include "numeric/missing_value.h"
 
 // B[j][i] = A[i][j]; B is cols x rows and must not be A.
 template <class T>
