@@ -26,39 +26,10 @@ void TransposeSquare(int n, T** A, T** B)
         for (int j = 0; j < n; j++) B[j][i] = A[i][j];
 }
 
-// C = A B over the pairs without a missing value; `none` is written where no pair remains.
-// Loops run i, k, j so that rows of A and B are read in order, while each C[i][j] still
-// receives its terms in ascending k.
-int PlainProduct(int m, int n, int n2, int p, const double* const* A, const double* const* B,
-                 double** C, const int* selection, double none)
-{
-    if (n != n2) return 1;
-    std::vector<int> pairs(p > 0 ? p : 0);
-    for (int i = 0; i < m; i++) {
-        double* c = C[i];
-        for (int j = 0; j < p; j++) {
-            c[j] = 0;
-            pairs[j] = 0;
-        }
-        const double* a = A[i];
-        for (int k = 0; k < n; k++) {
-            const double aik = a[k];
-            if (Missing(aik)) continue;
-            const double* b = B[k];
-            for (int j = 0; j < p; j++) {
-                if (selection != nullptr && selection[j] != 1) continue;
-                if (Missing(b[j])) continue;
-                c[j] += aik * b[j];
-                pairs[j]++;
-            }
-        }
-        for (int j = 0; j < p; j++) {
-            if (selection != nullptr && selection[j] != 1) continue;
-            if (pairs[j] == 0) c[j] = none;
-        }
-    }
-    return 0;
-}
+// Weight 1 of every term of the unweighted products (1 * a * b is a * b, bit for bit).
+struct UnitWeight {
+    double operator()(int /*k*/, int /*j*/) const { return 1.0; }
+};
 
 // Weight of the term (k, j) in the single-weight community product.
 struct InnerWeight {
@@ -76,6 +47,41 @@ struct PairWeight {
         return (w[k] == 1 || w[j] == 1) ? 1.0 : 0.0;
     }
 };
+
+// C = A B over the pairs without a missing value, each term weight(k, j) A[i][k] B[k][j];
+// `none` is written where no pair remains. Loops run i, k, j so that rows of A and B are read
+// in order, while each C[i][j] still receives its terms in ascending k.
+template <class Weight>
+int PlainProduct(int m, int n, int n2, int p, const double* const* A, const double* const* B,
+                 double** C, const int* selection, double none, Weight weight)
+{
+    if (n != n2) return 1;
+    std::vector<int> pairs(p > 0 ? p : 0);
+    for (int i = 0; i < m; i++) {
+        double* c = C[i];
+        for (int j = 0; j < p; j++) {
+            c[j] = 0;
+            pairs[j] = 0;
+        }
+        const double* a = A[i];
+        for (int k = 0; k < n; k++) {
+            const double aik = a[k];
+            if (Missing(aik)) continue;
+            const double* b = B[k];
+            for (int j = 0; j < p; j++) {
+                if (selection != nullptr && selection[j] != 1) continue;
+                if (Missing(b[j])) continue;
+                c[j] += weight(k, j) * aik * b[j];
+                pairs[j]++;
+            }
+        }
+        for (int j = 0; j < p; j++) {
+            if (selection != nullptr && selection[j] != 1) continue;
+            if (pairs[j] == 0) c[j] = none;
+        }
+    }
+    return 0;
+}
 
 // True when every entry of B is finite (missing values included), so that a zero abundance
 // contributes exactly nothing to a sum (see AdjustedProduct).
@@ -233,18 +239,18 @@ int ScalarMatrixProd(int rows, int cols, double s, const double* const* A, doubl
 
 int MatrixProd(int m, int n, int n2, int p, const double* const* A, const double* const* B, double** C)
 {
-    return PlainProduct(m, n, n2, p, A, B, C, nullptr, 0.0);
+    return PlainProduct(m, n, n2, p, A, B, C, nullptr, 0.0, UnitWeight{});
 }
 
 int MatrixProdMV(int m, int n, int n2, int p, const double* const* A, const double* const* B, double** C)
 {
-    return PlainProduct(m, n, n2, p, A, B, C, nullptr, missingValue);
+    return PlainProduct(m, n, n2, p, A, B, C, nullptr, missingValue, UnitWeight{});
 }
 
 int MatrixProdSelect(int m, int n, int n2, int p, const double* const* A, const double* const* B,
                      double** C, const int* selection)
 {
-    return PlainProduct(m, n, n2, p, A, B, C, selection, 0.0);
+    return PlainProduct(m, n, n2, p, A, B, C, selection, 0.0, UnitWeight{});
 }
 
 int MatrixProdSelectMV(int m, int n, int n2, int p, const double* const* A, const double* const* B,
@@ -257,23 +263,7 @@ int MatrixProdSelectMV_Weight(int m, int n, int n2, int p, const double* const* 
                               const double* const* B, double** C, const int* selection,
                               const int* weight)
 {
-    if (n != n2) return 1;
-    for (int i = 0; i < m; i++) {
-        double* c = C[i];
-        for (int j = 0; j < p; j++) c[j] = 0;
-        const double* a = A[i];
-        for (int k = 0; k < n; k++) {
-            const double aik = a[k];
-            if (Missing(aik)) continue;
-            const double* b = B[k];
-            for (int j = 0; j < p; j++) {
-                if (selection != nullptr && selection[j] != 1) continue;
-                if (Missing(b[j])) continue;
-                c[j] += static_cast<double>(weight[k]) * aik * b[j];
-            }
-        }
-    }
-    return 0;
+    return PlainProduct(m, n, n2, p, A, B, C, selection, 0.0, InnerWeight{weight});
 }
 
 int MatrixProdSelectMV_Adjust_Weight(int m, int n, int n2, int p, const double* const* A,
