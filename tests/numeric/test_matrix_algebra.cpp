@@ -227,7 +227,8 @@ TEST(CommunityWeightedProduct, SparseCompositionGivesExactlyTheSumOverEveryTerm)
     for (int i = 0; i < m; i++)
         for (int k = 0; k < n; k++) {
             const double r = u(gen);
-            A[i][k] = r < 0.7 ? 0.0 : r < 0.75 ? MV : 50 * u(gen);
+            // Zero abundances of both signs: -0.0 adds nothing either.
+            A[i][k] = r < 0.35 ? 0.0 : r < 0.7 ? -0.0 : r < 0.75 ? MV : 50 * u(gen);
         }
     for (int k = 0; k < n; k++)
         for (int j = 0; j < p; j++) B[k][j] = u(gen) < 0.1 ? MV : 4 * u(gen) - 2;
@@ -240,15 +241,24 @@ TEST(CommunityWeightedProduct, SparseCompositionGivesExactlyTheSumOverEveryTerm)
     A[0][5] = 3;
     B[5][0] = MV;
     std::vector<int> w(n);
-    for (int k = 0; k < n; k++) w[k] = k % 4 == 0 ? 0 : 1;
+    for (int k = 0; k < n; k++) w[k] = k % 4 == 0 ? 0 : k % 4 == 1 ? 1 : k % 4 == 2 ? 3 : -1;
     std::vector<double> tw(w.begin(), w.end());
-    Mat C(m, p);
+    Mat C(m, p), both(m, p), either(m, p);
     ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(m, n, n, p, A.m, B.m, C.m, nullptr, w.data()), 0);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(m, n, n, p, A.m, B.m, both.m, nullptr, w.data(), true), 0);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(m, n, n, p, A.m, B.m, either.m, nullptr, w.data(), false), 0);
+    auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof(double)) == 0; };
     for (int i = 0; i < m; i++)
         for (int j = 0; j < p; j++) {
+            std::vector<double> bw(n), ew(n);
+            for (int k = 0; k < n; k++) {
+                bw[k] = w[k] * w[j];
+                ew[k] = (w[k] == 1 || w[j] == 1) ? 1 : 0;
+            }
             const double expected = AdjustedElement(A, B, i, j, tw);
-            EXPECT_EQ(std::memcmp(&C[i][j], &expected, sizeof(double)), 0)
-                << i << "," << j << ": " << C[i][j] << " vs " << expected;
+            EXPECT_TRUE(same(C[i][j], expected)) << i << "," << j << ": " << C[i][j] << " vs " << expected;
+            EXPECT_TRUE(same(both[i][j], AdjustedElement(A, B, i, j, bw))) << i << "," << j;
+            EXPECT_TRUE(same(either[i][j], AdjustedElement(A, B, i, j, ew))) << i << "," << j;
         }
     EXPECT_EQ(C[0][0], 0);
     EXPECT_FALSE(std::signbit(C[0][0]));
