@@ -136,54 +136,61 @@ int FixedVector(FILE* f, int n, const T* v, int digits, int width, int indent, c
     return width;
 }
 
-template <class T>
-int RealsTab(FILE* f, int rows, int cols, const T* const* m, int digits)
+// One element and its tab, in the format of its type: real numbers "%.*g\t" with the digits,
+// int "%d\t", unsigned long "%lu\t", char "%c\t", strings "%s\t" (these take no digits).
+inline void PutTab(FILE* f, double v, int digits) { std::fprintf(f, "%.*g\t", Digits(digits), v); }
+inline void PutTab(FILE* f, float v, int digits) { PutTab(f, static_cast<double>(v), digits); }
+inline void PutTab(FILE* f, int v, int) { std::fprintf(f, "%d\t", v); }
+inline void PutTab(FILE* f, unsigned long v, int) { std::fprintf(f, "%lu\t", v); }
+inline void PutTab(FILE* f, char v, int) { std::fprintf(f, "%c\t", v); }
+inline void PutTab(FILE* f, const char* v, int) { std::fprintf(f, "%s\t", v); }
+
+// Rows 0..rows-1 of m, row i holding its columns 0..cols(i)-1, a tab after each element and
+// "\n" after each row.
+template <class T, class Cols>
+int TabRows(FILE* f, int rows, Cols cols, const T* const* m, int digits)
 {
-    const int d = Digits(digits);
     for (int i = 0; i < rows; i++) {
-        for (int j = 0; j < cols; j++) std::fprintf(f, "%.*g\t", d, static_cast<double>(m[i][j]));
+        const int last = cols(i);
+        for (int j = 0; j < last; j++) PutTab(f, m[i][j], digits);
         std::fputc('\n', f);
     }
     return 1;
 }
 
 template <class T>
-int LowerHalfTab(FILE* f, int n, const T* const* m, int digits)
+int TabMatrix(FILE* f, int rows, int cols, const T* const* m, int digits)
 {
-    const int d = Digits(digits);
-    for (int i = 0; i < n; i++) {
-        for (int j = 0; j <= i; j++) std::fprintf(f, "%.*g\t", d, static_cast<double>(m[i][j]));
-        std::fputc('\n', f);
-    }
-    return 1;
+    return TabRows(f, rows, [cols](int) { return cols; }, m, digits);
 }
 
 template <class T>
-int HalfTab(FILE* f, int n, const T* const* m, int offset)
+int TabLowerHalf(FILE* f, int n, const T* const* m, int digits)
 {
-    for (int i = 0; i < n - offset; i++) {
-        for (int j = 0; j < n; j++) std::fprintf(f, "%g\t", static_cast<double>(m[i][j]));
-        std::fputc('\n', f);
-    }
-    return 1;
+    return TabRows(f, n, [](int i) { return i + 1; }, m, digits);
+}
+
+// The first n - offset rows, every one of the n columns, real numbers with "%g" (six
+// significant digits, which is what "%.6g" writes).
+template <class T>
+int TabHalf(FILE* f, int n, const T* const* m, int offset)
+{
+    return TabRows(f, n - offset, [n](int) { return n; }, m, 6);
 }
 
 template <class T>
 int NeighborRese(FILE* f, int n, const T* const* m, int digits)
 {
-    const int d = Digits(digits);
-    for (int i = 0; i < n - 1; i++) std::fprintf(f, "%.*g\t", d, static_cast<double>(m[i + 1][i]));
+    for (int i = 0; i < n - 1; i++) PutTab(f, m[i + 1][i], digits);
     std::fputc('\n', f);
     return 1;
 }
 
 template <class T>
-int RealVectorTab(FILE* f, int n, const T* v, int digits, const int* order)
+void TabVector(FILE* f, int n, const T* v, int digits, const int* order)
 {
-    const int d = Digits(digits);
-    for (int i = 0; i < n; i++) std::fprintf(f, "%.*g\t", d, static_cast<double>(v[At(order, i)]));
+    for (int i = 0; i < n; i++) PutTab(f, v[At(order, i)], digits);
     std::fputc('\n', f);
-    return 1;
 }
 
 template <class T>
@@ -300,88 +307,49 @@ void PrintStringVector(FILE* f, int n, const char* const* s, int width, int inde
 
 int PrintMatrixTab(FILE* f, int rows, int cols, const double* const* m, int digits)
 {
-    return RealsTab(f, rows, cols, m, digits);
+    return TabMatrix(f, rows, cols, m, digits);
 }
 int PrintMatrixTab(FILE* f, int rows, int cols, const float* const* m, int digits)
 {
-    return RealsTab(f, rows, cols, m, digits);
+    return TabMatrix(f, rows, cols, m, digits);
 }
-int PrintMatrixTab(FILE* f, int rows, int cols, const int* const* m)
-{
-    for (int i = 0; i < rows; i++) {
-        for (int j = 0; j < cols; j++) std::fprintf(f, "%d\t", m[i][j]);
-        std::fputc('\n', f);
-    }
-    return 1;
-}
-int PrintMatrixTab(FILE* f, int rows, int cols, const int* const* m, int) { return PrintMatrixTab(f, rows, cols, m); }
-int PrintMatrixTab(FILE* f, int rows, int cols, const unsigned long* const* m)
-{
-    for (int i = 0; i < rows; i++) {
-        for (int j = 0; j < cols; j++) std::fprintf(f, "%lu\t", m[i][j]);
-        std::fputc('\n', f);
-    }
-    return 1;
-}
-int PrintMatrixTab(FILE* f, int rows, int cols, const char* const* m)
-{
-    for (int i = 0; i < rows; i++) {
-        for (int j = 0; j < cols; j++) std::fprintf(f, "%c\t", m[i][j]);
-        std::fputc('\n', f);
-    }
-    return 1;
-}
+int PrintMatrixTab(FILE* f, int rows, int cols, const int* const* m) { return TabMatrix(f, rows, cols, m, 0); }
+int PrintMatrixTab(FILE* f, int rows, int cols, const int* const* m, int) { return TabMatrix(f, rows, cols, m, 0); }
+int PrintMatrixTab(FILE* f, int rows, int cols, const unsigned long* const* m) { return TabMatrix(f, rows, cols, m, 0); }
+int PrintMatrixTab(FILE* f, int rows, int cols, const char* const* m) { return TabMatrix(f, rows, cols, m, 0); }
 int PrintMatrixTab_T(FILE* f, int rows, int cols, const double* const* m, int digits)
 {
-    const int d = Digits(digits);
     for (int j = 0; j < cols; j++) {
-        for (int i = 0; i < rows; i++) std::fprintf(f, "%.*g\t", d, m[i][j]);
+        for (int i = 0; i < rows; i++) PutTab(f, m[i][j], digits);
         std::fputc('\n', f);
     }
     return 1;
 }
-int PrintLowerHalfMatrixTab(FILE* f, int n, const double* const* m, int digits) { return LowerHalfTab(f, n, m, digits); }
-int PrintLowerHalfMatrixTab(FILE* f, int n, const float* const* m, int digits) { return LowerHalfTab(f, n, m, digits); }
-int PrintLowerHalfMatrixTab(FILE* f, int n, const int* const* m)
-{
-    for (int i = 0; i < n; i++) {
-        for (int j = 0; j <= i; j++) std::fprintf(f, "%d\t", m[i][j]);
-        std::fputc('\n', f);
-    }
-    return 1;
-}
-int PrintHalfMatrixTab(FILE* f, int n, const double* const* m, int offset) { return HalfTab(f, n, m, offset); }
-int PrintHalfMatrixTab(FILE* f, int n, const float* const* m, int offset) { return HalfTab(f, n, m, offset); }
-int PrintHalfMatrixTab(FILE* f, int n, const int* const* m, int offset)
-{
-    for (int i = 0; i < n - offset; i++) {
-        for (int j = 0; j < n; j++) std::fprintf(f, "%d\t", m[i][j]);
-        std::fputc('\n', f);
-    }
-    return 1;
-}
+int PrintLowerHalfMatrixTab(FILE* f, int n, const double* const* m, int digits) { return TabLowerHalf(f, n, m, digits); }
+int PrintLowerHalfMatrixTab(FILE* f, int n, const float* const* m, int digits) { return TabLowerHalf(f, n, m, digits); }
+int PrintLowerHalfMatrixTab(FILE* f, int n, const int* const* m) { return TabLowerHalf(f, n, m, 0); }
+int PrintHalfMatrixTab(FILE* f, int n, const double* const* m, int offset) { return TabHalf(f, n, m, offset); }
+int PrintHalfMatrixTab(FILE* f, int n, const float* const* m, int offset) { return TabHalf(f, n, m, offset); }
+int PrintHalfMatrixTab(FILE* f, int n, const int* const* m, int offset) { return TabHalf(f, n, m, offset); }
 int PrintNeighborRese(FILE* f, int n, const double* const* m, int digits) { return NeighborRese(f, n, m, digits); }
 int PrintNeighborRese(FILE* f, int n, const float* const* m, int digits) { return NeighborRese(f, n, m, digits); }
 int PrintVectorTab(FILE* f, int n, const int* v, const int* order)
 {
-    for (int i = 0; i < n; i++) std::fprintf(f, "%d\t", v[At(order, i)]);
-    std::fputc('\n', f);
+    TabVector(f, n, v, 0, order);
     return 1;
 }
 int PrintVectorTab(FILE* f, int n, const int* v, int, const int* order) { return PrintVectorTab(f, n, v, order); }
 int PrintVectorTab(FILE* f, int n, const double* v, int digits, const int* order)
 {
-    return RealVectorTab(f, n, v, digits, order);
+    TabVector(f, n, v, digits, order);
+    return 1;
 }
 int PrintVectorTab(FILE* f, int n, const float* v, int digits, const int* order)
 {
-    return RealVectorTab(f, n, v, digits, order);
+    TabVector(f, n, v, digits, order);
+    return 1;
 }
-void PrintStringVectorTab(FILE* f, int n, const char* const* s, const int* order)
-{
-    for (int i = 0; i < n; i++) std::fprintf(f, "%s\t", s[At(order, i)]);
-    std::fputc('\n', f);
-}
+void PrintStringVectorTab(FILE* f, int n, const char* const* s, const int* order) { TabVector(f, n, s, 0, order); }
 
 void PrintLowerHalfMatrix_ff(FILE* f, int n, const double* const* m, int digits, bool diagonal)
 {
