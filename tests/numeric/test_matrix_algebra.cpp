@@ -1,13 +1,13 @@
 #include "numeric/matrix_algebra.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -15,31 +15,7 @@ namespace {
 
 constexpr double MV = -999.0;
 
-// A zero-filled matrix released at the end of the scope, filled from nested lists.
-struct Mat {
-    int rows, cols;
-    double** m;
-    Mat(int r, int c) : rows(r), cols(c), m(newMatrix<double>(r, c)) {}
-    Mat(std::initializer_list<std::initializer_list<double>> values)
-        : Mat(static_cast<int>(values.size()), static_cast<int>(values.begin()->size()))
-    {
-        int i = 0;
-        for (const auto& row : values) {
-            int j = 0;
-            for (double v : row) m[i][j++] = v;
-            i++;
-        }
-    }
-    ~Mat() { free2D(m, rows); }
-    Mat(const Mat&) = delete;
-    Mat& operator=(const Mat&) = delete;
-    double* operator[](int i) const { return m[i]; }
-    void Fill(double v)
-    {
-        for (int i = 0; i < rows; i++)
-            for (int j = 0; j < cols; j++) m[i][j] = v;
-    }
-};
+using Mat = TestMatrix<double>;
 
 // Random entries in [0, 10), a share of them missing.
 void FillRandom(Mat& a, std::mt19937& gen, double missingShare)

@@ -1,6 +1,7 @@
 #include "numeric/printers.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -28,24 +28,7 @@ std::string Printed(const std::function<void(FILE*)>& print)
 }
 
 template <class T>
-struct Mat {
-    int rows, cols;
-    T** m;
-    Mat(std::initializer_list<std::initializer_list<T>> values)
-        : rows(static_cast<int>(values.size())), cols(static_cast<int>(values.begin()->size())),
-          m(newMatrix<T>(rows, cols))
-    {
-        int i = 0;
-        for (const auto& row : values) {
-            int j = 0;
-            for (T v : row) m[i][j++] = v;
-            i++;
-        }
-    }
-    ~Mat() { free2D(m, rows); }
-    Mat(const Mat&) = delete;
-    Mat& operator=(const Mat&) = delete;
-};
+using Mat = TestMatrix<T>;
 
 // Sets the wrap width for one test.
 struct WrapAt {
