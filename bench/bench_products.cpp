@@ -39,30 +39,34 @@ struct Data {
     }
 };
 
-void BM_AdjustWeight(benchmark::State& state)
+// Runs product(d) on state.range(0) threads.
+template <class Product>
+void OnThreads(benchmark::State& state, Product product)
 {
     static Data d;
     const int saved = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        MatrixProdSelectMV_Adjust_Weight(kCommunities, kOtus, kOtus, kTraits, d.W, d.B, d.C, nullptr,
-                                         d.weight.data());
+        product(d);
         benchmark::DoNotOptimize(d.C[0][0]);
     }
     omp_set_num_threads(saved);
 }
 
+void BM_AdjustWeight(benchmark::State& state)
+{
+    OnThreads(state, [](Data& d) {
+        MatrixProdSelectMV_Adjust_Weight(kCommunities, kOtus, kOtus, kTraits, d.W, d.B, d.C, nullptr,
+                                         d.weight.data());
+    });
+}
+
 void BM_AdjustPairWeight(benchmark::State& state)
 {
-    static Data d;
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    OnThreads(state, [](Data& d) {
         MatrixProdSelectMV_Adjust_Weight(kCommunities, kOtus, kOtus, kTraits, d.W, d.B, d.C, nullptr,
                                          d.weight.data(), false);
-        benchmark::DoNotOptimize(d.C[0][0]);
-    }
-    omp_set_num_threads(saved);
+    });
 }
 
 void BM_MatrixProdMV(benchmark::State& state)
