@@ -215,15 +215,9 @@ void permuteWithinSynchronized(int* list, const Groups& a, const int* order, Nes
         } else {
             drawPermutation(k, p);
         }
-        // Written in the order the order vector gives; with a fitting order this is a
-        // relabelling of the same assignments.
-        if (orderFits)
-            for (int j = 0; j < k; j++) {
-                const int v = order[j] - 1;
-                list[pos[v]] = pos[p[v] - 1] + 1;
-            }
-        else
-            writeSelected(list, pos, p);
+        // Walking the positions in the order the order vector gives makes the same
+        // assignments as walking them ascending.
+        writeSelected(list, pos, p);
     }
 }
 
@@ -321,14 +315,9 @@ void RndListSelectSynchronized(int n, int* list, const char* selection, const in
         drawPermutation(k, s.permutation);
         if (draw) std::copy(s.permutation.begin(), s.permutation.end(), stored);
     }
-    if (!orderFits) {
-        writeSelected(list, s.positions, s.permutation);
-        return;
-    }
-    for (int j = 0; j < k; j++) {
-        const int v = order[j] - 1;
-        list[s.positions[v]] = s.positions[s.permutation[v] - 1] + 1;
-    }
+    // The order vector says in which order the positions are written; the assignments are
+    // the same whatever that order.
+    writeSelected(list, s.positions, s.permutation);
 }
 
 void RndListBootstrap(int n, int* list)
