@@ -10,13 +10,33 @@ namespace {
 
 constexpr double missingValue = -999;
 
-// Adjusted ranks of values[0..k-1], written to out[where[t]] for each t. The values and their
-// 1-based places go into 1-based work vectors, are sorted together, the sorted values are
-// replaced by their tie-averaged ranks, and each rank is sent back to its place.
+// Work vectors of the rank routines, which the permutation tests call in every iteration:
+// per thread, and grown once. Each routine uses its own members, as some call others.
+struct RankScratch {
+    std::vector<double> sorted, place;  // RankInto and OrderBy
+    std::vector<double> values;         // RankVectorAdjMV, RankReseAdj
+    std::vector<int> where;             // RankVectorAdjMV
+    std::vector<double> ranks;          // RankReseAdj
+    std::vector<int> counts;            // RankVectorDAdj
+};
+RankScratch& scratch()
+{
+    thread_local RankScratch s;
+    return s;
+}
+
+// Adjusted ranks of values[0..k-1], written to out[where[t]] for each t (out[t] when where is
+// null). The values and their 1-based places go into 1-based work vectors, are sorted
+// together, the sorted values are replaced by their tie-averaged ranks, and each rank is sent
+// back to its place.
 void RankInto(int k, const double* values, const int* where, double* out)
 {
     if (k <= 0) return;
-    std::vector<double> w(k + 1), place(k + 1);
+    RankScratch& s = scratch();
+    std::vector<double>& w = s.sorted;
+    std::vector<double>& place = s.place;
+    w.resize(k + 1);
+    place.resize(k + 1);
     for (int t = 0; t < k; t++) {
         w[t + 1] = values[t];
         place[t + 1] = t + 1;
@@ -24,7 +44,10 @@ void RankInto(int k, const double* values, const int* where, double* out)
     sort2(k, w.data(), place.data());
     double ties = 0;
     crank(k, w.data(), &ties);
-    for (int t = 1; t <= k; t++) out[where[int(place[t]) - 1]] = w[t];
+    for (int t = 1; t <= k; t++) {
+        const int from = int(place[t]) - 1;
+        out[where ? where[from] : from] = w[t];
+    }
 }
 
 // The 1-based positions of x in ascending order of key(x), as the quicksort leaves ties.
@@ -32,7 +55,11 @@ template <class Key>
 void OrderBy(int n, const double* x, double* out, Key key)
 {
     if (n <= 0) return;
-    std::vector<double> w(n + 1), place(n + 1);
+    RankScratch& s = scratch();
+    std::vector<double>& w = s.sorted;
+    std::vector<double>& place = s.place;
+    w.resize(n + 1);
+    place.resize(n + 1);
     for (int i = 0; i < n; i++) {
         w[i + 1] = key(x[i]);
         place[i + 1] = i + 1;
@@ -41,43 +68,33 @@ void OrderBy(int n, const double* x, double* out, Key key)
     for (int i = 0; i < n; i++) out[i] = place[i + 1];
 }
 
-std::vector<int> Identity(int n)
-{
-    std::vector<int> v(n > 0 ? n : 0);
-    for (int i = 0; i < n; i++) v[i] = i;
-    return v;
-}
-
 } // namespace
 
 int RankVectorAdj(int n, const double* x, double* ranks)
 {
-    const std::vector<int> where = Identity(n);
-    RankInto(n, x, where.data(), ranks);
+    RankInto(n, x, nullptr, ranks);
     return 1;
 }
 
 int RankRowsAdj(int rows, int cols, const double* const* A, double** R)
 {
-    const std::vector<int> where = Identity(cols);
-    for (int i = 0; i < rows; i++) RankInto(cols, A[i], where.data(), R[i]);
+    for (int i = 0; i < rows; i++) RankInto(cols, A[i], nullptr, R[i]);
     return 1;
 }
 
 int RankVectorAdjMV(int n, const double* x, double* ranks)
 {
-    std::vector<double> values;
-    std::vector<int> where;
-    values.reserve(n > 0 ? n : 0);
-    where.reserve(n > 0 ? n : 0);
+    RankScratch& s = scratch();
+    s.values.clear();
+    s.where.clear();
     for (int i = 0; i < n; i++)
         if (x[i] != missingValue) {
-            values.push_back(x[i]);
-            where.push_back(i);
+            s.values.push_back(x[i]);
+            s.where.push_back(i);
         }
     for (int i = 0; i < n; i++)
         if (x[i] == missingValue) ranks[i] = missingValue;
-    RankInto(int(values.size()), values.data(), where.data(), ranks);
+    RankInto(int(s.values.size()), s.values.data(), s.where.data(), ranks);
     return 1;
 }
 
@@ -85,7 +102,8 @@ int RankVectorDAdj(int n, const double* x, double* ranks)
 {
     // The number of entries less than or equal to an entry is the highest rank of its tie
     // group; a group of t entries sharing the highest rank r spans the ranks r − t + 1 … r.
-    std::vector<int> atMost(n > 0 ? n : 0);
+    std::vector<int>& atMost = scratch().counts;
+    atMost.resize(n > 0 ? n : 0);
     for (int i = 0; i < n; i++) {
         int c = 0;
         for (int j = 0; j < n; j++)
@@ -113,7 +131,11 @@ int RankRowsDAdj(int rows, int cols, const double* const* A, double** R)
 int RankReseAdj(int n, const double* const* D, double** R)
 {
     const int m = n > 1 ? n * (n - 1) / 2 : 0;
-    std::vector<double> upper(m), ranks(m);
+    RankScratch& s = scratch();
+    std::vector<double>& upper = s.values;
+    std::vector<double>& ranks = s.ranks;
+    upper.resize(m);
+    ranks.resize(m);
     int t = 0;
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++) upper[t++] = D[i][j];

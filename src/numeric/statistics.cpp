@@ -113,8 +113,10 @@ int MeanVectorRows(int rows, int cols, const double* const* A, double* m)
 double Median(int n, const double* v, const int* mask)
 {
     // Excluded entries are replaced by the largest double, so they sort to the end and the
-    // median is taken over the first k (kept) entries.
-    std::vector<double> work(v, v + n);
+    // median is taken over the first k (kept) entries. The copy is kept per thread: the Beals
+    // tests take two medians in every permutation.
+    thread_local std::vector<double> work;
+    work.assign(v, v + n);
     int k = 0;
     for (int i = 0; i < n; i++) {
         if (v[i] == missingValue || (mask && mask[i] != 1))
