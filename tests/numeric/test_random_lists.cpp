@@ -333,6 +333,30 @@ TEST(RandomLists, BlocksTakeTheEntriesOfTheGroupTheirPermutationNames)
         EXPECT_EQ(list, want);
         EXPECT_EQ(nextDraw(), ref.draw(1000000));
     }
+
+    // Within A, then all B groups as blocks: one RndList(3) per A group (ascending labels),
+    // then one RndList(3) over the B groups, which here cut across the A groups.
+    const int A2[6] = {2, 2, 2, 1, 1, 1};
+    const int B2[6] = {1, 2, 3, 1, 2, 3};
+    const std::vector<List> aMembers = {{3, 4, 5}, {0, 1, 2}}, bMembers = {{0, 3}, {1, 4}, {2, 5}};
+    for (unsigned long seed : {8ul, 31ul, 600ul}) {
+        SCOPED_TRACE(seed);
+        InitRndNumberGenerator(seed);
+        Reference ref(seed);
+        List list(6);
+        RndListNestedNew(6, true, A2, true, B2, false, list.data());
+        List want = iota1(6);
+        for (const List& m : aMembers) {
+            const List p = ref.permutation(3);
+            for (int j = 0; j < 3; j++) want[m[j]] = m[p[j] - 1] + 1;
+        }
+        const List pi = ref.permutation(3);
+        const List before = want;
+        for (int g = 0; g < 3; g++)
+            for (int j = 0; j < 2; j++) want[bMembers[g][j]] = before[bMembers[pi[g] - 1][j]];
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(nextDraw(), ref.draw(1000000));
+    }
 }
 
 TEST(RandomLists, DesignPermutationKeepsItsStrata)
