@@ -12,9 +12,11 @@
 #include "numeric/printers.h"
 #include "numeric/progress.h"
 #include "shell/globals.h"
+#include "shell/import.h"
 
 const char formdaLayoutTag[] = "25Jun2016";
 const char formdaPreviousTag[] = "18Jan2008";
+const char formdaSectionedTag[] = "07Jul2011";
 
 namespace {
 
@@ -27,6 +29,22 @@ char MapChar(char c) { return c == '1' ? '1' : '0'; }
 
 void ReadInt(FILE* fp, int* v, const char* what) { freadck(fp, "%d", v, what); }
 void ReadDouble(FILE* fp, double* v, const char* what) { freadck(fp, "%lf", v, what); }
+
+void ReadInts(FILE* fp, int n, int* v, const char* what)
+{
+    for (int i = 0; i < n; ++i) ReadInt(fp, &v[i], what);
+}
+
+void ReadMatrix(FILE* fp, int rows, int cols, double** m, const char* what)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) ReadDouble(fp, &m[i][j], what);
+}
+
+void ReadLabels(FILE* fp, int n, char** labels, const char* what)
+{
+    for (int i = 0; i < n; ++i) ReadLabelToken(fp, labels[i], labelSize - 1, what);
+}
 
 // Reads a count that sizes arrays: negative values are refused.
 int ReadCount(FILE* fp, const char* what)
@@ -82,7 +100,7 @@ void ReadEnvironment(FILE* fp, const char* what)
     int firstLabel = 0;
     if (std::strcmp(first, versionFormda) == 0) {
         ReadInt(fp, &optEnvVarType, what);
-        for (int j = 0; j < nenv; ++j) ReadInt(fp, &envVarType[j], what);
+        ReadInts(fp, nenv, envVarType, what);
     } else {
         // Untagged section: its first token is the first label, every variable is
         // quantitative in its own units.
@@ -91,7 +109,7 @@ void ReadEnvironment(FILE* fp, const char* what)
         std::strcpy(envLabel[0], first);
         firstLabel = 1;
     }
-    for (int j = firstLabel; j < nenv; ++j) ReadLabelToken(fp, envLabel[j], labelSize - 1, what);
+    ReadLabels(fp, nenv - firstLabel, envLabel + firstLabel, what);
     // The file name is a line field: it may hold blanks (a merge joins two names).
     freadlineck(fp, static_cast<int>(sizeof envName) - 1, envName, what);
     TrimTrailingBlanks(envName);
@@ -117,17 +135,54 @@ void ReadPhylogeny(FILE* fp, const char* what)
     phylogenyRese = newMatrix<double>(tcst, tcst);
     ReadInt(fp, &phylogenyMatrixType, what);
     if (phylogenyMatrixType == 1 || phylogenyMatrixType == 3) {
-        for (int i = 0; i < tcst; ++i)
-            for (int j = 0; j < tcst; ++j) ReadDouble(fp, &phylogenyRese[i][j], what);
+        ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
     } else if (phylogenyMatrixType == 2) {
         nClados = ReadCount(fp, what);
         phylogenyData = newMatrix<double>(tcst, nClados);
         phylogenyVarType = newVector<int>(nClados);
-        for (int k = 0; k < nClados; ++k) ReadInt(fp, &phylogenyVarType[k], what);
-        for (int i = 0; i < tcst; ++i)
-            for (int k = 0; k < nClados; ++k) ReadDouble(fp, &phylogenyData[i][k], what);
+        ReadInts(fp, nClados, phylogenyVarType, what);
+        ReadMatrix(fp, tcst, nClados, phylogenyData, what);
     } else {
         FailReading(fp, what); // no such form of phylogeny
+    }
+}
+
+// The selection, partition and work vectors of a loaded data set, zero-filled; the
+// current partitions are the first ones.
+void AllocateSessionVectors()
+{
+    nchor = newVector<int>(nch);
+    weight = newVector<double>(nch);
+    rcst = newVector<int>(nch);
+    nGrPoly = newVector<int>(nch);
+    weight_OTUs = newVector<int>(tcst);
+    partition_OTUs = newVector<int>(tcst);
+    relSelect = newVector<int>(ncsm);
+    partLabel = newMatrix<char>(maxPartitions, partLabelSize);
+    nGroupsP = newVector<int>(maxPartitions);
+    groupRelP = newMatrix<int>(maxPartitions, ncsm);
+    grLabelP = newArray3D<char>(maxPartitions, ncsm, groupLabelSize);
+    groupRel = groupRelP[0];
+    grLabel = grLabelP[0];
+    partCstLabel = newMatrix<char>(maxPartitions, partLabelSize);
+    nGroupsCstP = newVector<int>(maxPartitions);
+    groupCstP = newMatrix<int>(maxPartitions, tcst);
+    grCstLabelP = newArray3D<char>(maxPartitions, tcst, groupLabelSize);
+    whichLevelGrCstP = newVector<int>(maxPartitions);
+    groupCst = groupCstP[0];
+    grCstLabel = grCstLabelP[0];
+    cstTrack = newMatrix<int>(nch, tcst);
+    ncst = newVector<int>(ncsm);
+}
+
+// The kinds of variable E holds, from their types (type 4 raises none of the flags).
+void SetEnvironmentFlags()
+{
+    temEnvBin = temEnvQual = temEnvQuant = 0;
+    for (int j = 0; j < nenv; ++j) {
+        if (envVarType[j] == 1) temEnvBin = 1;
+        if (envVarType[j] == 2) temEnvQual = 1;
+        if (envVarType[j] == 3) temEnvQuant = 1;
     }
 }
 
@@ -207,48 +262,82 @@ void ReadLabelToken(FILE* fp, char* dst, int max, const char* what)
     if (c != EOF) std::ungetc(c, fp);
 }
 
-void WriteFormda(int count, const char* name, const char* title, double** B, double** W)
+namespace {
+
+void PutLabels(SafeOutputFile& file, int n, char* const* labels)
+{
+    for (int i = 0; i < n; ++i) file.Put("%s\t", labels[i]);
+    file.Put("\n");
+}
+
+// n integers, each in the given format ("%d\t" or "%2d\t"), then the line end.
+void PutInts(SafeOutputFile& file, int n, const int* values, const char* format = "%d\t")
+{
+    for (int i = 0; i < n; ++i) file.Put(format, values[i]);
+    file.Put("\n");
+}
+
+void PutZeros(SafeOutputFile& file, int n)
+{
+    for (int i = 0; i < n; ++i) file.Put("0\t");
+    file.Put("\n");
+}
+
+// rows x cols values, each "%g\t", one line per row.
+void PutRowsG(SafeOutputFile& file, int rows, int cols, double* const* m)
+{
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) file.Put("%g\t", m[i][j]);
+        file.Put("\n");
+    }
+}
+
+// The rows of a '0'/'1' map, one line each.
+void PutMap(SafeOutputFile& file, int rows, int cols, char* const* map)
+{
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) file.Put("%c", MapChar(map[i][j]));
+        file.Put("\n");
+    }
+}
+
+template <class T>
+void PutMatrix(SafeOutputFile& file, int rows, int cols, T* const* m, int digits)
+{
+    PrintMatrixTab(file.stream(), rows, cols, m, digits);
+    file.Check();
+}
+
+// The writer of both precisions: only the format of the trait types differs.
+template <class T>
+void WriteFormdaOf(int count, const char* name, const char* title, T** B, T** W,
+                   const char* typeFormat)
 {
     SafeOutputFile file(name, volumeName, 3);
-    auto labels = [&](int n, char** l) {
-        for (int i = 0; i < n; ++i) file.Put("%s\t", l[i]);
-        file.Put("\n");
-    };
-    auto ints = [&](int n, const int* v) {
-        for (int i = 0; i < n; ++i) file.Put("%d\t", v[i]);
-        file.Put("\n");
-    };
-    auto zeros = [&](int n) {
-        for (int i = 0; i < n; ++i) file.Put("0\t");
-        file.Put("\n");
-    };
-
     file.Put("%s \n", title);
     file.Put("%d \n", nch);
-    labels(nch, chLabel);
-    ints(nch, chtype);
-    zeros(nch);  // ranges: recomputed by the data check and the analyses
-    ints(nch, onsta);
+    PutLabels(file, nch, chLabel);
+    PutInts(file, nch, chtype, typeFormat);
+    PutZeros(file, nch);  // ranges: recomputed by the data check and the analyses
+    PutInts(file, nch, onsta);
     file.Put("%d \n", ncsm);
-    labels(ncsm, reLabel);
+    PutLabels(file, ncsm, reLabel);
     file.Put("%d \n", count);
-    zeros(ncsm);  // OTUs per community: recounted by the data check
-    zeros(7);     // cover-abundance codes
+    PutZeros(file, ncsm);  // OTUs per community: recounted by the data check
+    PutZeros(file, 7);     // cover-abundance codes
     file.Put("\n");
     file.Put("%s \n", formdaLayoutTag);
-    PrintMatrixTab(file.stream(), count, nch, B, dataDigits);
-    file.Check();
+    PutMatrix(file, count, nch, B, dataDigits);
     file.Put("\n");
-    PrintMatrixTab(file.stream(), count, ncsm, W, dataDigits);
-    file.Check();
+    PutMatrix(file, count, ncsm, W, dataDigits);
     file.Put("\n");
 
     file.Put("%d \n", nenv);
     if (nenv > 0) {
         file.Put("%s \n", versionFormda);
         file.Put("%d \n", optEnvVarType);
-        ints(nenv, envVarType);
-        labels(nenv, envLabel);
+        PutInts(file, nenv, envVarType);
+        PutLabels(file, nenv, envLabel);
         file.Put("%s \n", envName);
         for (int j = 0; j < nenv; ++j) {  // one line per variable
             for (int i = 0; i < ncsm; ++i) file.Put("%g\t", env[i][j]);
@@ -260,14 +349,8 @@ void WriteFormda(int count, const char* name, const char* title, double** B, dou
     if (nSpp > 0) {
         file.Put("%s \n", whichSpp);
         for (int s = 0; s < nSpp; ++s) file.Put("%-s\n", spp[s]);
-        for (int s = 0; s < nSpp; ++s) {
-            for (int j = 0; j < ncsm; ++j) file.Put("%c", MapChar(sppRelMap[s][j]));
-            file.Put("\n");
-        }
-        for (int i = 0; i < count; ++i) {
-            for (int s = 0; s < nSpp; ++s) file.Put("%c", MapChar(cstSppMap[i][s]));
-            file.Put("\n");
-        }
+        PutMap(file, nSpp, ncsm, sppRelMap);
+        PutMap(file, count, nSpp, cstSppMap);
     }
 
     file.Put("SMW %d\n", SMWSize);
@@ -276,23 +359,29 @@ void WriteFormda(int count, const char* name, const char* title, double** B, dou
         file.Put("%d\n", phylogenyMatrixType);
         if (phylogenyMatrixType == 2) {
             file.Put("%d\n", nClados);
-            ints(nClados, phylogenyVarType);
-            for (int i = 0; i < count; ++i) {
-                for (int k = 0; k < nClados; ++k) file.Put("%g\t", phylogenyData[i][k]);
-                file.Put("\n");
-            }
+            PutInts(file, nClados, phylogenyVarType);
+            PutRowsG(file, count, nClados, phylogenyData);
         } else {
-            for (int i = 0; i < count; ++i) {
-                for (int j = 0; j < count; ++j) file.Put("%g\t", phylogenyRese[i][j]);
-                file.Put("\n");
-            }
+            PutRowsG(file, count, count, phylogenyRese);
         }
     }
     file.Put("%d\n", hasTraitGroups);
-    if (hasTraitGroups) ints(nch, traitGroups);
+    if (hasTraitGroups) PutInts(file, nch, traitGroups);
 
     TimeStamp(file.stream());
     file.Commit();
+}
+
+}  // namespace
+
+void WriteFormda(int count, const char* name, const char* title, double** B, double** W)
+{
+    WriteFormdaOf(count, name, title, B, W, "%d\t");
+}
+
+void WriteFormda(int count, const char* name, const char* title, float** B, float** W)
+{
+    WriteFormdaOf(count, name, title, B, W, "%2d\t");
 }
 
 void OpenFormda(int /*full*/)
@@ -306,43 +395,22 @@ void OpenFormda(int /*full*/)
 
     nch = ReadCount(fp, what);
     chLabel = newMatrix<char>(nch, labelSize);
-    for (int k = 0; k < nch; ++k) ReadLabelToken(fp, chLabel[k], labelSize - 1, what);
+    ReadLabels(fp, nch, chLabel, what);
     chtype = newVector<int>(nch);
-    for (int k = 0; k < nch; ++k) ReadInt(fp, &chtype[k], what);
+    ReadInts(fp, nch, chtype, what);
     chrange = newVector<double>(nch);
     for (int k = 0; k < nch; ++k) ReadDouble(fp, &chrange[k], what);
     onsta = newVector<int>(nch);
-    for (int k = 0; k < nch; ++k) ReadInt(fp, &onsta[k], what);
+    ReadInts(fp, nch, onsta, what);
 
     ncsm = ReadCount(fp, what);
     reLabel = newMatrix<char>(ncsm, labelSize);
-    for (int j = 0; j < ncsm; ++j) ReadLabelToken(fp, reLabel[j], labelSize - 1, what);
+    ReadLabels(fp, ncsm, reLabel, what);
     tcst = ReadCount(fp, what);
 
-    nchor = newVector<int>(nch);
-    weight = newVector<double>(nch);
-    rcst = newVector<int>(nch);
-    nGrPoly = newVector<int>(nch);
-    weight_OTUs = newVector<int>(tcst);
-    partition_OTUs = newVector<int>(tcst);
-    relSelect = newVector<int>(ncsm);
-    partLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsP = newVector<int>(maxPartitions);
-    groupRelP = newMatrix<int>(maxPartitions, ncsm);
-    grLabelP = newArray3D<char>(maxPartitions, ncsm, groupLabelSize);
-    groupRel = groupRelP[0];
-    grLabel = grLabelP[0];
-    partCstLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsCstP = newVector<int>(maxPartitions);
-    groupCstP = newMatrix<int>(maxPartitions, tcst);
-    grCstLabelP = newArray3D<char>(maxPartitions, tcst, groupLabelSize);
-    whichLevelGrCstP = newVector<int>(maxPartitions);
-    groupCst = groupCstP[0];
-    grCstLabel = grCstLabelP[0];
-    cstTrack = newMatrix<int>(nch, tcst);
-    ncst = newVector<int>(ncsm);
+    AllocateSessionVectors();
 
-    for (int j = 0; j < ncsm; ++j) ReadInt(fp, &ncst[j], what);
+    ReadInts(fp, ncsm, ncst, what);
     for (double& c : ca_code) ReadDouble(fp, &c, what);
 
     cadat = newMatrix<double>(tcst, ncsm);
@@ -351,10 +419,8 @@ void OpenFormda(int /*full*/)
     if (!ReadWholeToken(fp, tag)) FailReading(fp, what);
     const bool current = tag == formdaLayoutTag;
     if (current || tag == formdaPreviousTag) {
-        for (int i = 0; i < tcst; ++i)
-            for (int k = 0; k < nch; ++k) ReadDouble(fp, &csm_Float[i][k], what);
-        for (int i = 0; i < tcst; ++i)
-            for (int j = 0; j < ncsm; ++j) ReadDouble(fp, &cadat[i][j], what);
+        ReadMatrix(fp, tcst, nch, csm_Float, what);
+        ReadMatrix(fp, tcst, ncsm, cadat, what);
     } else {
         // Oldest layout: per OTU a token of trait codes, then its composition values.
         for (int i = 0; i < tcst; ++i) {
@@ -365,15 +431,8 @@ void OpenFormda(int /*full*/)
     }
 
     nenv = ReadCount(fp, what);
-    temEnvBin = temEnvQual = temEnvQuant = 0;
-    if (nenv > 0) {
-        ReadEnvironment(fp, what);
-        for (int j = 0; j < nenv; ++j) {
-            if (envVarType[j] == 1) temEnvBin = 1;
-            if (envVarType[j] == 2) temEnvQual = 1;
-            if (envVarType[j] == 3) temEnvQuant = 1;
-        }
-    }
+    if (nenv > 0) ReadEnvironment(fp, what);
+    SetEnvironmentFlags();
     // One selection entry per variable, at least one per community.
     eVarSelect = newVector<int>(std::max(ncsm, nenv));
 
@@ -396,7 +455,7 @@ void OpenFormda(int /*full*/)
         }
         if (current && std::fscanf(fp, "%d", &hasTraitGroups) == 1 && hasTraitGroups) {
             hasTraitGroups = 1;
-            for (int k = 0; k < nch; ++k) ReadInt(fp, &traitGroups[k], what);
+            ReadInts(fp, nch, traitGroups, what);
         } else {
             hasTraitGroups = 0;
         }
@@ -404,4 +463,177 @@ void OpenFormda(int /*full*/)
     std::fclose(fp);
     NoteSessionExtents();
     dirtyOrig = 0;
+}
+
+namespace {
+
+// Opens a section of the sectioned layout: "\n%d\n" with its presence flag and, when the
+// section is present, its title line. Returns whether it is present.
+bool PutSection(SafeOutputFile& file, int present, const char* title)
+{
+    file.Put("\n%d\n", present ? 1 : 0);
+    if (present) file.Put("%s\n", title);
+    return present != 0;
+}
+
+// Copies src into dst, cut to dst's size.
+template <size_t N>
+void CopyCut(char (&dst)[N], const char* src)
+{
+    const size_t n = std::min(std::strlen(src), N - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// Reads a section's presence flag (0 or 1) and, when present, its title line into title
+// (260 bytes); an absent section has an empty title.
+int ReadSection(FILE* fp, char* title, const char* what)
+{
+    int present = 0;
+    ReadInt(fp, &present, what);
+    if (present != 0 && present != 1) FailReading(fp, what);
+    title[0] = '\0';
+    if (present) {
+        freadlineck(fp, 259, title, what);
+        TrimTrailingBlanks(title);
+    }
+    return present;
+}
+
+}  // namespace
+
+void WriteFormda(kelborInput* d)
+{
+    std::snprintf(d->fileName, sizeof d->fileName, "%s", whichFormda);
+    SafeOutputFile file(whichFormda, volumeName, 3);
+    const int n = d->nOTUs;
+    file.Put("%s\n", formdaSectionedTag);
+    file.Put("%d\n", n);
+    if (PutSection(file, d->hasTraits, d->traitsTitle)) {
+        file.Put("%d\n", d->nTraits);
+        PutLabels(file, d->nTraits, d->traitLabels);
+        PutInts(file, d->nTraits, d->traitTypes);
+        PutMatrix(file, n, d->nTraits, d->B, sDigits);
+    }
+    if (PutSection(file, d->hasPhylogeny, d->phylogenyTitle)) PutRowsG(file, n, n, d->F);
+    if (PutSection(file, d->hasCommunities, d->communitiesTitle)) {
+        file.Put("%d\n", d->nCommunities);
+        PutLabels(file, d->nCommunities, d->communityLabels);
+        PutMatrix(file, n, d->nCommunities, d->W, sDigits);  // as B
+    }
+    if (PutSection(file, d->hasSpecies, d->speciesTitle)) {
+        file.Put("%d\n", d->nSpecies);
+        for (int s = 0; s < d->nSpecies; ++s) file.Put("%s\n", d->speciesNames[s]);
+        PutMap(file, d->nSpecies, d->nCommunities, d->speciesCommunityMap);
+        PutMap(file, n, d->nSpecies, d->otuSpeciesMap);
+    }
+    if (PutSection(file, d->hasEnvironment, d->environmentTitle)) {
+        file.Put("%d\n", d->nVariables);
+        file.Put("%d\n", d->envOption);
+        PutLabels(file, d->nVariables, d->variableLabels);
+        PutInts(file, d->nVariables, d->variableTypes);
+        PutRowsG(file, d->nCommunities, d->nVariables, d->E);  // one line per community
+    }
+    TimeStamp(file.stream());
+    file.Commit();
+}
+
+void OpenFormda(kelborInput* d, int full)
+{
+    FILE* fp = fopenck(whichFormda, volumeName, "r");
+    if (!fp) throw 4;
+    char tag[labelSize] = "";
+    if (std::fscanf(fp, "%70s", tag) != 1 || std::strcmp(tag, formdaSectionedTag) != 0) {
+        std::fclose(fp);
+        OpenFormda(full);
+        return;
+    }
+    const char* what = whichFormda;
+    tcst = ReadCount(fp, what);
+
+    d->hasTraits = ReadSection(fp, d->traitsTitle, what);
+    nch = d->hasTraits ? ReadCount(fp, what) : 0;
+    chLabel = newMatrix<char>(nch, labelSize);
+    chtype = newVector<int>(nch);
+    csm_Float = newMatrix<double>(tcst, nch);
+    ReadLabels(fp, nch, chLabel, what);
+    ReadInts(fp, nch, chtype, what);
+    ReadMatrix(fp, tcst, nch, csm_Float, what);
+
+    d->hasPhylogeny = ReadSection(fp, d->phylogenyTitle, what);
+    hasPhylogeny = d->hasPhylogeny != 0;
+    if (hasPhylogeny) {
+        phylogenyMatrixType = 1;  // the section holds no form: similarities, as imported
+        phylogenyRese = newMatrix<double>(tcst, tcst);
+        ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
+    }
+
+    d->hasCommunities = ReadSection(fp, d->communitiesTitle, what);
+    ncsm = d->hasCommunities ? ReadCount(fp, what) : 0;
+    reLabel = newMatrix<char>(ncsm, labelSize);
+    cadat = newMatrix<double>(tcst, ncsm);
+    ReadLabels(fp, ncsm, reLabel, what);
+    ReadMatrix(fp, tcst, ncsm, cadat, what);
+
+    d->hasSpecies = ReadSection(fp, d->speciesTitle, what);
+    CopyCut(whichSpp, d->speciesTitle);
+    nSpp = d->hasSpecies ? ReadCount(fp, what) : 0;
+    if (nSpp > 0) {
+        spp = newMatrix<char>(nSpp, labelSize);
+        sppRelMap = newMatrix<char>(nSpp, ncsm);
+        cstSppMap = newMatrix<char>(tcst, nSpp);
+        for (int s = 0; s < nSpp; ++s) freadlineck_Space(fp, labelSize - 1, spp[s], what);
+        ReadMap(fp, nSpp, ncsm, sppRelMap, what);
+        ReadMap(fp, tcst, nSpp, cstSppMap, what);
+    }
+
+    d->hasEnvironment = ReadSection(fp, d->environmentTitle, what);
+    std::snprintf(envName, sizeof envName, "%s", d->environmentTitle);
+    nenv = d->hasEnvironment ? ReadCount(fp, what) : 0;
+    if (nenv > 0) {
+        ReadInt(fp, &optEnvVarType, what);
+        envLabel = newMatrix<char>(nenv, labelSize);
+        envVarType = newVector<int>(nenv);
+        env = newMatrix<double>(ncsm, nenv);
+        ReadLabels(fp, nenv, envLabel, what);
+        ReadInts(fp, nenv, envVarType, what);
+        ReadMatrix(fp, ncsm, nenv, env, what);
+    }
+    std::fclose(fp);
+
+    // What the sectioned layout does not hold: no ranges, trait groups, cover-abundance
+    // codes or moving window; the states are counted from B.
+    std::snprintf(dataName, sizeof dataName, "%s", d->traitsTitle);
+    chrange = newVector<double>(nch);
+    onsta = newVector<int>(nch);
+    CountStates(nch, tcst, onsta, csm_Float);
+    traitGroups = newVector<int>(nch);
+    hasTraitGroups = 0;
+    for (double& c : ca_code) c = 0;
+    SMWSize = 1;
+    AllocateSessionVectors();
+    SetEnvironmentFlags();
+    eVarSelect = newVector<int>(std::max(ncsm, nenv));
+    NoteSessionExtents();
+    dirtyOrig = 0;
+
+    std::snprintf(d->fileName, sizeof d->fileName, "%s", whichFormda);
+    d->nOTUs = tcst;
+    d->nTraits = nch;
+    d->nCommunities = ncsm;
+    d->nSpecies = nSpp;
+    d->nVariables = nenv;
+    d->B = csm_Float;
+    d->W = cadat;
+    d->E = env;
+    d->F = phylogenyRese;
+    d->speciesNames = spp;
+    d->traitLabels = chLabel;
+    d->communityLabels = reLabel;
+    d->variableLabels = envLabel;
+    d->traitTypes = chtype;
+    d->variableTypes = envVarType;
+    d->envOption = nenv > 0 ? optEnvVarType : 0;
+    d->speciesCommunityMap = sppRelMap;
+    d->otuSpeciesMap = cstSppMap;
 }

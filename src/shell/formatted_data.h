@@ -44,11 +44,53 @@ private:
 // moved into place only when complete, so a failure leaves an existing file untouched.
 // A failed write, or a file that cannot be created, ends the run with code 3.
 void WriteFormda(int count, const char* name, const char* title, double** B, double** W);
+// The same layout from single-precision matrices, the trait types written "%2d\t".
+void WriteFormda(int count, const char* name, const char* title, float** B, float** W);
 
 // Reads the file named in whichFormda into the global session state, allocating every
 // session array. Code 4 when it does not open, code 2 when it ends early or a number
 // does not convert. `full` is always 1 (read the whole file).
 void OpenFormda(int full);
+
+// Tag of the sectioned layout of the formatted data file.
+extern const char formdaSectionedTag[];  // "07Jul2011"
+
+// A data set in sections (traits, phylogeny, communities, species, environment), each
+// present or not. Matrices are row-pointer arrays; labels and names are label buffers.
+struct kelborInput {
+    char fileName[260];
+    int hasTraits, hasPhylogeny, hasSpecies, hasEnvironment, hasCommunities;
+    char traitsTitle[260], phylogenyTitle[260], speciesTitle[260], communitiesTitle[260];
+    char environmentTitle[260];
+    int nOTUs, nTraits, nCommunities, nSpecies, nVariables;
+    double** B;  // [nOTUs][nTraits]
+    double** W;  // [nOTUs][nCommunities]
+    double** E;  // [nCommunities][nVariables]
+    double** F;  // [nOTUs][nOTUs] phylogenetic similarities
+    char** speciesNames;
+    char** traitLabels;
+    char** communityLabels;
+    char** variableLabels;
+    int* traitTypes;
+    int* variableTypes;
+    int envOption;                // kind of E, as optEnvVarType
+    char** speciesCommunityMap;   // [nSpecies][nCommunities] '0'/'1'
+    char** otuSpeciesMap;         // [nOTUs][nSpecies] '0'/'1'
+};
+
+// Writes the record in the sectioned layout to whichFormda (in the session folder):
+// the tag, the OTU count, each section's presence flag with, when present, its title
+// and content, and the time stamp. Every write is tested (code 3); the file replaces
+// an existing one only when complete.
+void WriteFormda(kelborInput* data);
+
+// Reads whichFormda in the sectioned layout into the global session state and the
+// record, whose arrays are then those of the session (released with them by
+// FreeGlobals2), and allocates the session vectors as OpenFormda(1) does. A file that
+// does not begin with the sectioned tag is read by OpenFormda(full) instead, leaving
+// the record as it was. A phylogeny section is taken as similarities; the numbers of
+// trait states are counted from B.
+void OpenFormda(kelborInput* data, int full);
 
 // Reads one whitespace-delimited token from fp, keeping at most max characters in dst
 // (max + 1 bytes) and discarding the rest of the token. At the end of the file the

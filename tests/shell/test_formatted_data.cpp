@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -132,10 +133,15 @@ void Open(const std::string& name)
     OpenFormda(1);
 }
 
-int OpenFailureCode(const std::string& name)
+int OpenFailureCode(const std::string& name, kelborInput* record = nullptr)
 {
     try {
-        Open(name);
+        if (record) {
+            std::snprintf(whichFormda, sizeof whichFormda, "%s", name.c_str());
+            OpenFormda(record, 1);
+        } else {
+            Open(name);
+        }
     } catch (int code) {
         return code;
     }
@@ -297,6 +303,150 @@ TEST_F(FormattedDataTest, AFailedWriteLeavesTheOldFileUntouched)
     EXPECT_EQ(code, 3);
     EXPECT_EQ(ReadFile("xFormda.txt"), "the old data\n");
     EXPECT_FALSE(Exists("xFormda.txt.tmp"));
+}
+
+TEST_F(FormattedDataTest, TheSinglePrecisionWriterGivesTheSameLayoutWithWideTypes)
+{
+    MakeDataSet();
+    float** B = Matrix<float>({{1.5f, 0}, {2, 1}, {-999, 1}}, 2);
+    float** W = Matrix<float>({{1, 0}, {1.0f / 3, 2}, {0, 5}}, 2);
+    WriteFormda(tcst, "fFormda.txt", "test data", B, W);
+    free2D(B, 3);
+    free2D(W, 3);
+    std::string expected = expectedFile;
+    const std::string types = "\n3\t1\t\n";
+    expected.replace(expected.find(types), types.size(), "\n 3\t 1\t\n");
+    EXPECT_EQ(WithoutLastLine(ReadFile("fFormda.txt")), expected);
+}
+
+// The sectioned layout of a data set of 3 OTUs: 2 traits, a phylogeny, 2 communities,
+// 2 species and 2 environmental variables; written with 4 significant digits.
+const char* const sectionedFile =
+    "07Jul2011\n"
+    "3\n"
+    "\n1\nmy traits\n2\nheight\tseed\t\n3\t1\t\n1.5\t0\t\n2\t1\t\n-999\t1\t\n"
+    "\n1\ntree file\n1\t0.5\t0.25\t\n0.5\t1\t0.125\t\n0.25\t0.125\t1\t\n"
+    "\n1\nplots\n2\nr1\tr2\t\n1\t0\t\n0.3333\t2\t\n0\t5\t\n"
+    "\n1\nspp file.txt\n2\nPoa annua\nCarex flacca\n11\n01\n10\n10\n01\n"
+    "\n1\nsoil data\n2\n5\npH\tsoil\t\n3\t2\t\n6.5\t1\t\n7\t2\t\n";
+
+TEST_F(FormattedDataTest, TheSectionedLayoutRoundTrips)
+{
+    MakeDataSet();
+    sDigits = 4;
+    kelborInput record{};
+    record.hasTraits = record.hasPhylogeny = record.hasCommunities = 1;
+    record.hasSpecies = record.hasEnvironment = 1;
+    std::strcpy(record.traitsTitle, "my traits");
+    std::strcpy(record.phylogenyTitle, "tree file");
+    std::strcpy(record.communitiesTitle, "plots");
+    std::strcpy(record.speciesTitle, "spp file.txt");
+    std::strcpy(record.environmentTitle, "soil data");
+    record.nOTUs = tcst;
+    record.nTraits = nch;
+    record.nCommunities = ncsm;
+    record.nSpecies = nSpp;
+    record.nVariables = nenv;
+    record.B = csm_Float;
+    record.W = cadat;
+    record.E = env;
+    record.F = phylogenyRese;
+    record.speciesNames = spp;
+    record.traitLabels = chLabel;
+    record.communityLabels = reLabel;
+    record.variableLabels = envLabel;
+    record.traitTypes = chtype;
+    record.variableTypes = envVarType;
+    record.envOption = optEnvVarType;
+    record.speciesCommunityMap = sppRelMap;
+    record.otuSpeciesMap = cstSppMap;
+    std::strcpy(whichFormda, "secFormda.txt");
+    WriteFormda(&record);
+    EXPECT_STREQ(record.fileName, "secFormda.txt");
+    EXPECT_EQ(WithoutLastLine(ReadFile("secFormda.txt")), sectionedFile);
+
+    FreeGlobals2();
+    tcst = nch = ncsm = nenv = nSpp = 0;
+    temEnvQual = 0;
+    kelborInput read{};
+    OpenFormda(&read, 1);
+    ASSERT_EQ(tcst, 3);
+    ASSERT_EQ(nch, 2);
+    ASSERT_EQ(ncsm, 2);
+    ASSERT_EQ(nSpp, 2);
+    ASSERT_EQ(nenv, 2);
+    EXPECT_STREQ(read.fileName, "secFormda.txt");
+    EXPECT_EQ(read.nOTUs, 3);
+    EXPECT_EQ(read.B, csm_Float);  // the record holds the session's arrays
+    EXPECT_EQ(read.otuSpeciesMap, cstSppMap);
+    EXPECT_STREQ(dataName, "my traits");
+    EXPECT_STREQ(read.speciesTitle, "spp file.txt");
+    EXPECT_STREQ(whichSpp, "spp file.txt");
+    EXPECT_STREQ(envName, "soil data");
+    EXPECT_STREQ(chLabel[1], "seed");
+    EXPECT_EQ(chtype[0], 3);
+    EXPECT_EQ(csm_Float[2][0], -999);
+    EXPECT_DOUBLE_EQ(cadat[1][0], 0.3333);
+    EXPECT_EQ(env[1][0], 7);
+    EXPECT_EQ(optEnvVarType, 5);
+    EXPECT_EQ(temEnvQual, 1);  // variable 2 is nominal
+    EXPECT_TRUE(hasPhylogeny);
+    EXPECT_EQ(phylogenyMatrixType, 1);
+    EXPECT_EQ(phylogenyRese[0][2], 0.25);
+    EXPECT_STREQ(spp[1], "Carex flacca");
+    EXPECT_EQ(std::string(sppRelMap[0], 2), "11");
+    EXPECT_EQ(std::string(cstSppMap[2], 2), "01");
+    EXPECT_EQ(onsta[0], 2);  // 1.5 and 2: -999 is not a state
+    EXPECT_EQ(onsta[1], 2);
+    ASSERT_NE(eVarSelect, nullptr);
+    ASSERT_NE(groupRelP, nullptr);
+
+    WriteFormda(&read);
+    EXPECT_EQ(WithoutLastLine(ReadFile("secFormda.txt")), sectionedFile);
+}
+
+TEST_F(FormattedDataTest, TheSectionedReaderHandsOtherFilesOnAndRefusesBadSections)
+{
+    // A file of the usual layout is read as such; the record stays as it was.
+    MakeDataSet();
+    WriteFormda(tcst, "xFormda.txt", "test data", csm_Float, cadat);
+    FreeGlobals2();
+    kelborInput record{};
+    record.nOTUs = -1;
+    std::strcpy(whichFormda, "xFormda.txt");
+    OpenFormda(&record, 1);
+    EXPECT_EQ(tcst, 3);
+    EXPECT_EQ(nSpp, 2);
+    EXPECT_EQ(record.nOTUs, -1);
+    FreeGlobals2();
+
+    // Absent sections: no traits, no phylogeny, no species, no environment.
+    WriteText("bare.txt", "07Jul2011\n2\n\n0\n\n0\n\n1\nplots\n1\nr1\t\n1\t\n0\t\n\n0\n\n0\n");
+    std::strcpy(whichFormda, "bare.txt");
+    OpenFormda(&record, 1);
+    EXPECT_EQ(nch, 0);
+    EXPECT_FALSE(hasPhylogeny);
+    EXPECT_EQ(ncsm, 1);
+    EXPECT_EQ(cadat[0][0], 1);
+    EXPECT_EQ(nSpp, 0);
+    EXPECT_EQ(nenv, 0);
+    EXPECT_EQ(record.hasCommunities, 1);
+    EXPECT_EQ(record.hasSpecies, 0);
+    FreeGlobals2();
+
+    const struct {
+        const char* text;
+        const char* why;
+    } bad[] = {
+        {"07Jul2011\n2\n\n1\nt\n1\nx\t\n3\t\n1\t\n", "B ends early"},
+        {"07Jul2011\n2\n\n2\n", "a presence flag other than 0 and 1"},
+        {"07Jul2011\n2\n\n0\n\n0\n\n1\nplots\n1\nr1\t\n1\t\nx\t\n", "a word in W"},
+    };
+    for (const auto& b : bad) {
+        WriteText("bad.txt", b.text);
+        EXPECT_EQ(OpenFailureCode("bad.txt", &record), 2) << b.why;
+        FreeGlobals2();
+    }
 }
 
 }  // namespace
