@@ -8,8 +8,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "numeric/arrays.h"
 #include "shell/globals.h"
 #include "shell/import.h"
+
+char** csm = nullptr;
 
 namespace {
 
@@ -19,6 +22,9 @@ constexpr int codeLength = 4;
 constexpr int nameKeptAfterCode = 65;
 // A composition value at most this large in absolute value counts as absence.
 constexpr double absenceLimit = 1e-13;
+constexpr double missingValue = -999;
+// Values that two decimal digits can code.
+constexpr int maxTwoDigitCodes = 100;
 
 // Moves entry `from` of a row-pointer array to position `to` (from <= to), the entries
 // between moving down by one: removed rows stay allocated, behind the used ones.
@@ -102,6 +108,139 @@ void MakeCodeUnique(char* code, std::vector<char*>& earlier)
     }
 }
 
+// Removes species s by putting the last species in its place (the order of the names is
+// not kept).
+void ReplaceByLastSpecies(int s)
+{
+    const int last = nSpp - 1;
+    std::swap(spp[s], spp[last]);
+    std::swap(sppRelMap[s], sppRelMap[last]);
+    for (int k = 0; k < tcst; ++k) {
+        cstSppMap[k][s] = cstSppMap[k][last];
+        cstSppMap[k][last] = '0';
+    }
+    --nSpp;
+}
+
+// For every pair of species i < j with equal names: the OTUs of j (and with
+// joinCommunities its communities) become those of i and j is removed; position j is
+// then examined again.
+void MergeEqualNames(bool joinCommunities, void (*remove)(int))
+{
+    for (int i = 0; i < nSpp; ++i) {
+        for (int j = i + 1; j < nSpp;) {
+            if (std::strcmp(spp[i], spp[j]) != 0) {
+                ++j;
+                continue;
+            }
+            for (int k = 0; k < tcst; ++k)
+                if (cstSppMap[k][j] == '1') cstSppMap[k][i] = '1';
+            if (joinCommunities)
+                for (int c = 0; c < ncsm; ++c)
+                    if (sppRelMap[j][c] == '1') sppRelMap[i][c] = '1';
+            remove(j);
+        }
+    }
+}
+
+// Puts a unique code of at most 4 characters and a blank in front of every species name.
+void CreateCodes()
+{
+    std::vector<std::vector<char>> codes(nSpp, std::vector<char>(codeLength + 1, '\0'));
+    std::vector<char*> earlier;
+    for (int s = 0; s < nSpp; ++s) {
+        const std::string code = SpeciesCode(spp[s]);
+        std::memcpy(codes[s].data(), code.c_str(), code.size());
+        MakeCodeUnique(codes[s].data(), earlier);
+        earlier.push_back(codes[s].data());
+        std::string renamed = std::string(codes[s].data()) + " " +
+                              std::string(spp[s]).substr(0, nameKeptAfterCode);
+        std::strcpy(spp[s], renamed.c_str());
+    }
+}
+
+// The last trait labelled "sp", or -1.
+int LastSpeciesTrait()
+{
+    int trait = -1;
+    for (int t = 0; t < nch; ++t)
+        if (std::strcmp(chLabel[t], "sp") == 0) trait = t;
+    return trait;
+}
+
+// Gives OTU i its own value (setOwn(i)), then each later OTU j sharing a species with i
+// the value of i (copy(i, j)).
+template <class SetOwn, class Copy>
+void RecodeBySpecies(SetOwn setOwn, Copy copy)
+{
+    for (int i = 0; i < tcst; ++i) setOwn(i);
+    for (int i = 0; i < tcst; ++i)
+        for (int j = i + 1; j < tcst; ++j)
+            if (ShareSpecies(i, j)) copy(i, j);
+}
+
+// Writes v (0..99) as two digits at at.
+void PutTwoDigits(char* at, int v)
+{
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+}
+
+// The 1-based number of the first species OTU i belongs to; 0 when it belongs to none.
+int SpeciesNumber(int i)
+{
+    for (int s = 0; s < nSpp; ++s)
+        if (cstSppMap[i][s] == '1') return s + 1;
+    return 0;
+}
+
+// Widens a vector of n entries by extra zeroed entries (a null vector stays null).
+template <class T>
+void GrowVector(T*& v, int n, int extra)
+{
+    if (!v) return;
+    T* grown = newVector<T>(n + extra);
+    std::copy(v, v + n, grown);
+    free1D(v);
+    v = grown;
+}
+
+// Adds a zeroed row of cols entries to a matrix of rows rows (a null matrix stays null).
+template <class T>
+void AddRow(T**& m, int rows, int cols)
+{
+    if (!m) return;
+    T** grown = newVector<T*>(rows + 1);
+    std::copy(m, m + rows, grown);
+    grown[rows] = newVector<T>(cols);
+    free1D(m);
+    m = grown;
+}
+
+// Appends the description of a nominal trait labelled "sp" to every per-trait array and
+// counts its states: the species that have OTUs.
+void AppendSpeciesTraitDescription()
+{
+    GrowVector(chtype, nch, 1);
+    GrowVector(chrange, nch, 1);
+    GrowVector(onsta, nch, 1);
+    GrowVector(traitGroups, nch, 1);
+    GrowVector(nchor, nch, 1);
+    GrowVector(weight, nch, 1);
+    GrowVector(rcst, nch, 1);
+    GrowVector(nGrPoly, nch, 1);
+    AddRow(chLabel, nch, labelSize);
+    AddRow(cstTrack, nch, tcst);
+    std::strcpy(chLabel[nch], "sp");
+    chtype[nch] = 2;
+    std::vector<bool> used(nSpp, false);
+    for (int i = 0; i < tcst; ++i)
+        if (const int number = SpeciesNumber(i)) used[number - 1] = true;
+    onsta[nch] = static_cast<int>(std::count(used.begin(), used.end(), true));
+    ++nch;
+    NoteSessionExtents();
+}
+
 }  // namespace
 
 int CheckIdenticalLabels(const char* code, char* const* names, int count)
@@ -116,31 +255,14 @@ void CheckSpecies(int option)
     nSpp = tcst;
     for (int k = 0; k < tcst; ++k)
         for (int s = 0; s < tcst; ++s) cstSppMap[k][s] = k == s ? '1' : '0';
+    MergeEqualNames(false, RemoveSpecies);
+    if (option == 2) CreateCodes();
+}
 
-    for (int i = 0; i < nSpp; ++i) {
-        for (int j = i + 1; j < nSpp;) {
-            if (std::strcmp(spp[i], spp[j]) != 0) {
-                ++j;
-                continue;
-            }
-            for (int k = 0; k < tcst; ++k)
-                if (cstSppMap[k][j] == '1') cstSppMap[k][i] = '1';
-            RemoveSpecies(j);
-        }
-    }
-
-    if (option != 2) return;
-    std::vector<std::vector<char>> codes(nSpp, std::vector<char>(codeLength + 1, '\0'));
-    std::vector<char*> earlier;
-    for (int s = 0; s < nSpp; ++s) {
-        const std::string code = SpeciesCode(spp[s]);
-        std::memcpy(codes[s].data(), code.c_str(), code.size());
-        MakeCodeUnique(codes[s].data(), earlier);
-        earlier.push_back(codes[s].data());
-        std::string renamed = std::string(codes[s].data()) + " " +
-                              std::string(spp[s]).substr(0, nameKeptAfterCode);
-        std::strcpy(spp[s], renamed.c_str());
-    }
+void CheckSpecies_OLD(int option)
+{
+    MergeEqualNames(false, ReplaceByLastSpecies);
+    if (option == 2) CreateCodes();
 }
 
 void SpeciesReleveMap()
@@ -155,33 +277,76 @@ void SpeciesReleveMap()
     }
 }
 
-void CheckSpeciesMerge()
-{
-    for (int i = 0; i < nSpp; ++i) {
-        for (int j = i + 1; j < nSpp;) {
-            if (std::strcmp(spp[i], spp[j]) != 0) {
-                ++j;
-                continue;
-            }
-            for (int k = 0; k < tcst; ++k)
-                if (cstSppMap[k][j] == '1') cstSppMap[k][i] = '1';
-            for (int c = 0; c < ncsm; ++c)
-                if (sppRelMap[j][c] == '1') sppRelMap[i][c] = '1';
-            RemoveSpecies(j);
-        }
-    }
-}
+void CheckSpeciesMerge() { MergeEqualNames(true, RemoveSpecies); }
 
 void CheckCSTsSameSpecies()
 {
-    int trait = -1;
-    for (int t = 0; t < nch; ++t)
-        if (std::strcmp(chLabel[t], "sp") == 0) trait = t;
+    const int trait = LastSpeciesTrait();
     if (trait < 0) return;
-    for (int i = 0; i < tcst; ++i) csm_Float[i][trait] = i;
-    for (int i = 0; i < tcst; ++i)
-        for (int j = i + 1; j < tcst; ++j)
-            if (ShareSpecies(i, j)) csm_Float[j][trait] = csm_Float[i][trait];
+    RecodeBySpecies([trait](int i) { csm_Float[i][trait] = i; },
+                    [trait](int from, int to) { csm_Float[to][trait] = csm_Float[from][trait]; });
+}
+
+bool CheckCSTsSameSpecies_OLD()
+{
+    const int trait = LastSpeciesTrait();
+    if (trait < 0) return true;
+    if (!csm || tcst > maxTwoDigitCodes) return false;
+    RecodeBySpecies([trait](int i) { PutTwoDigits(csm[i] + 2 * trait, i); },
+                    [trait](int from, int to) {
+                        csm[to][2 * trait] = csm[from][2 * trait];
+                        csm[to][2 * trait + 1] = csm[from][2 * trait + 1];
+                    });
+    return true;
+}
+
+void AddSpeciesChar()
+{
+    AppendSpeciesTraitDescription();
+    const int trait = nch - 1;
+    for (int i = 0; i < tcst; ++i) {
+        GrowVector(csm_Float[i], trait, 1);
+        const int number = SpeciesNumber(i);
+        csm_Float[i][trait] = number > 0 ? number : missingValue;
+    }
+}
+
+bool AddSpeciesChar_OLD()
+{
+    if (!csm || nSpp >= maxTwoDigitCodes) return false;
+    AppendSpeciesTraitDescription();
+    const int trait = nch - 1;
+    for (int i = 0; i < tcst; ++i) {
+        GrowVector(csm[i], 2 * trait + 1, 2);  // two characters more, and the terminator
+        PutTwoDigits(csm[i] + 2 * trait, SpeciesNumber(i));
+    }
+    return true;
+}
+
+void MatchSpeciesCST(int n, char** map, const int* id)
+{
+    std::vector<bool> merged(n, false);
+    for (int i = 0; i < n; ++i) {
+        if (merged[i]) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (id[j] != id[i]) continue;
+            for (int s = 0; s < nSpp; ++s)
+                if (map[j][s] == '1') map[i][s] = '1';
+            merged[j] = true;
+        }
+        for (int j = i + 1; j < n; ++j)
+            if (id[j] == id[i]) std::memcpy(map[j], map[i], static_cast<size_t>(nSpp));
+    }
+}
+
+void MatchSpeciesCSTPooled(int n, int nGroups, char** map, char** pooled, const int* group)
+{
+    for (int g = 0; g < nGroups; ++g) std::memset(pooled[g], '0', static_cast<size_t>(nSpp));
+    for (int i = 0; i < n; ++i) {
+        if (group[i] < 1 || group[i] > nGroups) continue;
+        for (int s = 0; s < nSpp; ++s)
+            if (map[i][s] == '1') pooled[group[i] - 1][s] = '1';
+    }
 }
 
 void TrimSpecies(int nOTUs)

@@ -174,4 +174,76 @@ TEST_F(SpeciesMapsTest, TrimClearsUnsupportedLinksAndTheSpeciesLeftWithout)
     EXPECT_EQ(OTURow(1), "1");
 }
 
+TEST_F(SpeciesMapsTest, TheOlderMergeKeepsTheMapAndMovesTheLastSpeciesIntoTheGap)
+{
+    MakeOTUs({"A", "B", "A", "C", "D"}, Rows(5, std::vector<double>{1}));
+    const char* rows[5] = {"10000", "01010", "00100", "00010", "00001"};  // OTU 2 also C
+    for (int i = 0; i < tcst; ++i) std::memcpy(cstSppMap[i], rows[i], 5);
+    CheckSpecies_OLD(1);
+    EXPECT_EQ(SpeciesNames(), (std::vector<std::string>{"A", "B", "D", "C"}));
+    const std::vector<std::string> expected = {"1000", "0101", "1000", "0001", "0010"};
+    for (int i = 0; i < tcst; ++i) EXPECT_EQ(OTURow(i), expected[i]) << i;
+}
+
+TEST_F(SpeciesMapsTest, TheSpeciesTraitIsAppendedInBothCodings)
+{
+    MakeOTUs({"x", "y", "x", "z"}, Rows(4, std::vector<double>{1}));
+    CheckSpecies(1);
+    cstSppMap[3][2] = '0';  // OTU 4 belongs to no species
+    // The text coding of the one trait: OTU i holds the code "ii".
+    csm = newMatrix<char>(tcst, 3);
+    for (int i = 0; i < tcst; ++i) csm[i][0] = csm[i][1] = static_cast<char>('0' + i);
+
+    ASSERT_TRUE(AddSpeciesChar_OLD());
+    ASSERT_EQ(nch, 2);
+    EXPECT_STREQ(chLabel[1], "sp");
+    EXPECT_EQ(chtype[1], 2);
+    EXPECT_EQ(onsta[1], 2);  // species x and y have OTUs, z none
+    const std::vector<std::string> codes = {"0001", "1102", "2201", "3300"};
+    for (int i = 0; i < tcst; ++i) EXPECT_EQ(std::string(csm[i]), codes[i]) << i;
+
+    // OTU i gets the code of i, then OTUs of one species the code of the first of them.
+    ASSERT_TRUE(CheckCSTsSameSpecies_OLD());
+    const std::vector<std::string> recoded = {"0000", "1101", "2200", "3303"};
+    for (int i = 0; i < tcst; ++i) EXPECT_EQ(std::string(csm[i]), recoded[i]) << i;
+    free2D(csm, tcst);
+    csm = nullptr;
+    EXPECT_FALSE(AddSpeciesChar_OLD());
+    FreeGlobals2();
+
+    // The same data set with B in numbers.
+    MakeOTUs({"x", "y", "x", "z"}, Rows(4, std::vector<double>{1}));
+    CheckSpecies(1);
+    cstSppMap[3][2] = '0';
+    AddSpeciesChar();
+    ASSERT_EQ(nch, 2);
+    EXPECT_STREQ(chLabel[0], "size");
+    EXPECT_STREQ(chLabel[1], "sp");
+    EXPECT_EQ(chtype[1], 2);
+    EXPECT_EQ(onsta[1], 2);
+    std::vector<double> values, sizes;
+    for (int i = 0; i < tcst; ++i) values.push_back(csm_Float[i][1]), sizes.push_back(csm_Float[i][0]);
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 1, -999}));
+    EXPECT_EQ(sizes, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST_F(SpeciesMapsTest, OTURowsMatchedByIdAndPooledByGroup)
+{
+    nSpp = 3;
+    char rows[4][4] = {"100", "010", "001", "000"};
+    char* map[4] = {rows[0], rows[1], rows[2], rows[3]};
+    const int group[4] = {1, 2, 1, 2};
+    char pooledRows[3][4] = {"xxx", "xxx", "xxx"};
+    char* pooled[3] = {pooledRows[0], pooledRows[1], pooledRows[2]};
+    MatchSpeciesCSTPooled(4, 3, map, pooled, group);
+    EXPECT_EQ((std::vector<std::string>(pooled, pooled + 3)),
+              (std::vector<std::string>{"101", "010", "000"}));
+
+    const int id[4] = {7, 8, 7, 8};
+    MatchSpeciesCST(4, map, id);
+    EXPECT_EQ((std::vector<std::string>(map, map + 4)),
+              (std::vector<std::string>{"101", "010", "101", "010"}));
+    nSpp = 0;
+}
+
 }  // namespace
