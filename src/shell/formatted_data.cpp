@@ -245,6 +245,16 @@ void FailReading(FILE* fp, const char* what)
     checked_input_detail::FailedRead(fp, what);
 }
 
+bool AnythingLeft(FILE* fp)
+{
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+    if (c == EOF) return false;
+    std::ungetc(c, fp);
+    return true;
+}
+
 void TrimTrailingBlanks(char* s)
 {
     size_t n = std::strlen(s);
@@ -453,11 +463,12 @@ void OpenFormda(int /*full*/)
             hasPhylogeny = true;
             ReadPhylogeny(fp, what);
         }
-        if (current && std::fscanf(fp, "%d", &hasTraitGroups) == 1 && hasTraitGroups) {
-            hasTraitGroups = 1;
-            ReadInts(fp, nch, traitGroups, what);
-        } else {
-            hasTraitGroups = 0;
+        // The trait-group flag may be absent (the file ends), but when present it is
+        // read as any other number.
+        if (current && AnythingLeft(fp)) {
+            ReadInt(fp, &hasTraitGroups, what);
+            hasTraitGroups = hasTraitGroups != 0;
+            if (hasTraitGroups) ReadInts(fp, nch, traitGroups, what);
         }
     }
     std::fclose(fp);

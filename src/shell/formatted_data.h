@@ -101,5 +101,9 @@ void ReadLabelToken(FILE* fp, char* dst, int max, const char* what);
 // end of a data file that a checked reader would report, for values read but refused.
 [[noreturn]] void FailReading(FILE* fp, const char* what);
 
+// Skips white space in fp; true when something other than the end of the file follows
+// (nothing of it is taken).
+bool AnythingLeft(FILE* fp);
+
 // Removes the blanks at the end of a text in place.
 void TrimTrailingBlanks(char* s);

@@ -147,9 +147,10 @@ int ReadTrack()
         std::puts("are not compatible with this program version."
                   "                                                     ");
     }
-    // "%d" stops before a file name without consuming it; only the end of the file
-    // (a short-form track) stops the reading here.
-    const bool hasRecord = compatible && std::fscanf(fp, "%d", &envVecTrOpt) != EOF;
+    // Only the end of the file (a short-form track) stops the reading here. The probe
+    // looks at the next character without taking it, so a first result name that begins
+    // with digits (a session named after a year) is read whole.
+    const bool hasRecord = compatible && AnythingLeft(fp);
     if (hasRecord) {
         for (char* name : resultNames) read.Label(name, fileNameSize - 1);
         read.Ints(hierarchyOptions, Count(hierarchyOptions));

@@ -276,11 +276,14 @@ TEST_F(FormattedDataTest, ReadFailuresEndTheRunWithTheirCodes)
     WriteText("word.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 x\n1 0\n0 1\n0\n0\n");
     WriteText("form.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
                                                     "SMW 1\n1\n7\n");
+    // A word where the trait-group flag stands is not the end of the file.
+    WriteText("groups.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
+                                                      "SMW 1\n0\nx\n");
     const struct {
         const char* file;
         int code;
-    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2}, {"word.txt", 2}, {"form.txt", 2},
-                 {"missing.txt", 4}};
+    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2},    {"word.txt", 2},
+                 {"form.txt", 2},  {"groups.txt", 2}, {"missing.txt", 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(OpenFailureCode(c.file), c.code) << c.file;
         FreeGlobals2();

@@ -164,6 +164,19 @@ TEST_F(TrackFileTest, FullFormRoundTripsTheAnalysisRecord)
     EXPECT_EQ(ReadFile("dTrk.txt"), fullTrack);
 }
 
+TEST_F(TrackFileTest, AResultNameThatBeginsWithDigitsIsReadWhole)
+{
+    // Result files are named after the session, which may be a year.
+    SetRecord();
+    std::strcpy(whichEnvRese, "2019EnvRese.txt");
+    WriteTrack(1);
+    std::strcpy(whichEnvRese, "NULL");
+    EXPECT_EQ(ReadTrack(), 1);
+    EXPECT_STREQ(whichEnvRese, "2019EnvRese.txt");
+    EXPECT_STREQ(whichHier, "xHie.txt");
+    EXPECT_EQ(rese_opt, 6);
+}
+
 TEST_F(TrackFileTest, AnotherTagKeepsTheDataButIgnoresTheRecord)
 {
     rese_opt = 4;
