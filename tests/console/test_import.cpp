@@ -50,18 +50,6 @@ const std::string normalized =
     "\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = D/Dmax\n";
 const std::string fatalEndOfFile = "\nEND OF FILE !!!\n\nQuit and restart KELBOR.\n\a";
 
-bool Contains(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 TEST(Import, EveryRawLayoutGivesTheDataFileOfTheSession)
 {
     const struct {

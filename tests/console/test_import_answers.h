@@ -84,6 +84,19 @@ struct ImportAnswers {
     }
 };
 
+inline bool Contains(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+// Occurrences of what in text (overlapping ones counted).
+inline int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
 // The data file's text without its last line (the time stamp).
 inline std::string WithoutTimeStamp(const std::string& text)
 {

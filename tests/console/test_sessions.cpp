@@ -30,18 +30,6 @@ const std::string dataOptions =
     "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
     "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";
 
-bool Contains(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 // A folder holding session s1, imported from the fixtures.
 class SessionsTest : public ::testing::Test {
 protected:
