@@ -1,5 +1,5 @@
 #include "numeric/ranks.h"
-
+#include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
 
 #include <cfloat>
@@ -7,8 +7,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double missingValue = -999;
 
 // Work vectors of the rank routines, which the permutation tests call in every iteration:
 // per thread, and grown once. Each routine uses its own members, as some call others.

@@ -1,5 +1,5 @@
 #include "numeric/standardization.h"
-
+#include "numeric/missing_value.h"
 #include "numeric/group_counting.h"
 #include "numeric/statistics.h"
 
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double missingValue = -999;
 
 // A divisor of 0 is replaced by 1, so that a line of zeros stays zeros.
 double NonZero(double divisor) { return divisor != 0 ? divisor : 1; }
