@@ -69,7 +69,8 @@ TEST(Complexity, CodeLengthsPerEntryAndAPrefixFreeCode)
     }
     for (size_t a = 0; a < words.size(); ++a)
         for (size_t b = 0; b < words.size(); ++b) {
-            if (a != b) EXPECT_NE(words[b].rfind(words[a], 0), 0u) << words[a] << " " << words[b];
+            if (a == b) continue;
+            EXPECT_NE(words[b].rfind(words[a], 0), 0u) << words[a] << " " << words[b];
         }
     nr::free_lvector(code.codeBits, 1, 4 * N - 1);
     nr::free_lvector(code.codeLengths, 1, 4 * N - 1);
