@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numeric/arrays.h"
+#include "numeric/missing_value.h"
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "shell/answers.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double missingValue = -999;
 // Markers of an empty slot in the state counters; a value equal to one is never counted.
 constexpr double emptySlot = 99999999;
 constexpr float emptySlotFloat = 1e8f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/arrays.h"
+#include "numeric/missing_value.h"
 #include "shell/globals.h"
 #include "shell/import.h"
 
@@ -22,7 +23,6 @@ constexpr int codeLength = 4;
 constexpr int nameKeptAfterCode = 65;
 // A composition value at most this large in absolute value counts as absence.
 constexpr double absenceLimit = 1e-13;
-constexpr double missingValue = -999;
 // Values that two decimal digits can code.
 constexpr int maxTwoDigitCodes = 100;
 
