@@ -219,19 +219,11 @@ void SmoothUpdate(int nUnits, int nSp, double** X, double** Xref, double** B, in
             for (int j = 0; j < nSp; j++)
                 if (!isMissing(w.S[u][j]) && !isMissing(B[u][j])) B[u][j] *= (1.0 - w.S[u][j]);
     }
+    // The terms that are not touched keep the earlier shares. Without the focal species the
+    // target's column is still exact: s_uk / (1 - s_ut) = x_uk / (total_u - x_ut) does not
+    // depend on the target's own value, so undoing and redoing the division by (1 - s_ut)
+    // carries the earlier terms over unchanged.
     MatrixProdTargetMV(nUnits, nSp, nSp, nSp, target, Rstore, w.S, w.R, B);
-    // The incremental terms keep the earlier shares of each unit; the target's column, which
-    // the tests read, is formed anew from the new shares so that it equals a full smoothing.
-    for (int u = 0; u < nUnits; u++) {
-        double sum = 0.0;
-        bool any = false;
-        for (int k = 0; k < nSp; k++) {
-            if (isMissing(w.S[u][k]) || isMissing(w.R[k][target])) continue;
-            sum += w.S[u][k] * w.R[k][target];
-            any = true;
-        }
-        B[u][target] = any ? sum : missingValue;
-    }
     if (!set.includeSelf) DivideByOwnComplement(nUnits, nSp, w.S, B);
 }
 

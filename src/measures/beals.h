@@ -37,8 +37,9 @@ void BealsSmoothing(int nUnits, int nSp, double** X, double** Xref, double** B, 
 // Product form with the five-argument ConditionalProb, R's rows re-summed when type is 2.
 // Full mode (update false) copies the final R into Rstore when Rstore is given. Update mode:
 // B holds the smoothing of the data before the values of species `target` changed and Rstore
-// its R; only what that change alters is recomputed (the target's column exactly), and
-// Rstore is not written.
+// its R; only the terms of the target's row and column of R are updated, the others keep the
+// earlier shares. Without the focal species the target's column equals a full smoothing; with it,
+// only when no unit's total changed. Rstore is not written.
 void BealsSmoothing(int nUnits, int nSp, double** X, double** Xref, double** B, bool update,
                     int target, double** Rstore, bool includeSelf, int type);
 // Product form with the six-argument ConditionalProb, R's rows re-summed when unitSum.

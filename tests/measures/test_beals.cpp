@@ -269,6 +269,48 @@ TEST(Beals, UpdateAfterOnePermutedSpeciesMatchesFullSmoothing)
         }
 }
 
+TEST(Beals, UpdateWithTheFocalSpeciesKeepsTheEarlierShares)
+{
+    // With the focal species included, the update adds s_new(R_new - R_old) over the target's
+    // row and column of R to the earlier S R, so a unit whose total changed keeps its earlier
+    // shares in the untouched terms. Units (1, 1, 0), (1, 0, 1), (0, 1, 1); species 0 moves
+    // from unit 0 to unit 2. Expected values from the definition: shares x / total, type 0
+    // R[k][j] = units holding k and j / units holding k.
+    const Matrix X{{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    Matrix Xp = X;
+    Xp[0][0] = 0;
+    Xp[2][0] = 1;
+    auto shares = [](const Matrix& M, int u, int k) {
+        return M[u][k] / (M[u][0] + M[u][1] + M[u][2]);
+    };
+    auto cond = [](const Matrix& M, int k, int j) {
+        double both = 0, given = 0;
+        for (int u = 0; u < 3; u++) {
+            given += M[u][k] > 0;
+            both += M[u][k] > 0 && M[u][j] > 0;
+        }
+        return both / given;
+    };
+    Matrix B(3, 3), Rstore(3, 3);
+    BealsSmoothing(3, 3, X.m, X.m, B.m, false, 0, Rstore.m, true, 0);
+    BealsSmoothing(3, 3, Xp.m, Xp.m, B.m, true, 0, Rstore.m, true, 0);
+    for (int u = 0; u < 3; u++)
+        for (int j = 0; j < 3; j++) {
+            double expected = 0;
+            for (int k = 0; k < 3; k++) {
+                expected += shares(X, u, k) * cond(X, k, j);
+                if (k == 0 || j == 0 || k == j)
+                    expected += shares(Xp, u, k) * (cond(Xp, k, j) - cond(X, k, j));
+            }
+            EXPECT_NEAR(B[u][j], expected, 1e-12) << u << "," << j;
+        }
+    // Unit 0 went from shares (1/2, 1/2, 0) to (0, 1, 0): its target value lies
+    // sum_k (s_old - s_new) R_old[k][0] = (1/2)(1) - (1/2)(1/2) = 1/4 above the full smoothing.
+    Matrix full(3, 3);
+    BealsSmoothing(3, 3, Xp.m, Xp.m, full.m, false, 0, nullptr, true, 0);
+    EXPECT_NEAR(B[0][0] - full[0][0], 0.25, 1e-12);
+}
+
 TEST(Beals, TargetCooccurrenceRecomputesRowColumnAndDiagonal)
 {
     // Without row rescaling, the target forms write the target's row and column and the
