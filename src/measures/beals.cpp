@@ -317,9 +317,13 @@ void RunBealsTest(int nUnits, int nSp, int nPerm, double** X, double* stat, doub
             }
             const double observed = SpeciesStatistic(nUnits, col, x, present, absent, nPres, nAbs,
                                                       eligible, test.statistic);
-            // A species present everywhere or nowhere has no statistic; its draws are still
+            // A species present nowhere has no statistic, nor has one present everywhere for
+            // a difference of means or medians (a correlation still has one when its
+            // abundances and Beals values vary), nor any NaN statistic. Its draws are still
             // made so that the other species receive the same random numbers.
-            const bool undefined = nPres == 0 || nAbs == 0 || std::isnan(observed);
+            const bool oneGroup =
+                nPres == 0 || (nAbs == 0 && test.statistic != Statistic::Correlation);
+            const bool undefined = oneGroup || std::isnan(observed);
 
             double hits = 1.0;
             for (int k = 2; k <= nPerm; k++) {

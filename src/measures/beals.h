@@ -47,7 +47,8 @@ void BealsSmoothing(int nUnits, int nSp, double** X, double** Xref, double** B, 
                     int target, double** Rstore, bool includeSelf, int type, bool unitSum);
 
 // ---- Permutation tests, species by species on all threads. stat[i]: the observed statistic
-// of species i (-999 for a species present in every unit or in none); prob[i]: its
+// of species i (-999 for a species present in none of the units, or in all of them for the
+// differences of means and medians, or whose statistic is not a number); prob[i]: its
 // permutation probability (1 for such a species). The random draws come from the program-wide
 // generator in the order the threads reach it, so prob is reproducible for a seed with one
 // thread only; stat always is. ----

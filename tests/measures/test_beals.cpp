@@ -353,12 +353,13 @@ using TestRoutine = std::function<void(double**, double*, double*, int)>;
 const struct {
     const char* name;
     TestRoutine run;
+    bool correlation = false;
 } kTests[] = {
     {"full", [](double** X, double* s, double* p, int nPerm) { BealsTest(8, 5, nPerm, X, s, p, 0); }},
     {"partial", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 1); }},
     {"partial, medians", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 0, false, 1); }},
     {"partial, unit sums", [](double** X, double* s, double* p, int nPerm) { BealsTest_Partial(8, 5, nPerm, X, s, p, 2, true, 2); }},
-    {"correlation", [](double** X, double* s, double* p, int nPerm) { BealsTestBSA(8, 5, nPerm, X, s, p, 0, false); }},
+    {"correlation", [](double** X, double* s, double* p, int nPerm) { BealsTestBSA(8, 5, nPerm, X, s, p, 0, false); }, true},
 };
 
 }  // namespace
@@ -447,6 +448,7 @@ TEST(BealsTests, SpeciesEverywhereOrNowhereHasNoStatistic)
             InitRndNumberGenerator(3);
             test.run(X.m, stat.data(), prob.data(), 20);
             for (int i : {3, 4}) {
+                if (i == 3 && test.correlation) continue;  // defined for a correlation
                 EXPECT_EQ(stat[i], kMissing) << test.name << " threads " << threads;
                 EXPECT_EQ(prob[i], 1.0) << test.name << " threads " << threads;
             }
@@ -457,6 +459,39 @@ TEST(BealsTests, SpeciesEverywhereOrNowhereHasNoStatistic)
             }
         }
     }
+}
+
+TEST(BealsTests, CorrelationOfASpeciesPresentEverywhere)
+{
+    // Species 3 is present in every unit with varying abundances: with abundance products its
+    // Beals values vary too (with types 0 and 1 they are all 1), so its correlation is
+    // defined and is tested; only the mean and median differences lack a group to compare.
+    // Reference: Pearson correlation over the eligible units (all of them here, every Beals
+    // value with the species included being positive) of column 3 with its smoothing without
+    // the species, written out from the definition.
+    Threads one(1);
+    Matrix X = TestComposition();
+    std::vector<double> stat(5), prob(5);
+    InitRndNumberGenerator(8);
+    BealsTestBSA(8, 5, 10, X.m, stat.data(), prob.data(), 2, false);
+    double mx = 0, mb = 0;
+    std::vector<double> b(8);
+    for (int u = 0; u < 8; u++) {
+        b[u] = BruteBeals(X, u, 3, 2, false);
+        mx += X[u][3] / 8;
+        mb += b[u] / 8;
+    }
+    double sxy = 0, sxx = 0, syy = 0;
+    for (int u = 0; u < 8; u++) {
+        sxy += (X[u][3] - mx) * (b[u] - mb);
+        sxx += (X[u][3] - mx) * (X[u][3] - mx);
+        syy += (b[u] - mb) * (b[u] - mb);
+    }
+    EXPECT_NEAR(stat[3], sxy / std::sqrt(sxx * syy), 1e-12);
+    EXPECT_GE(prob[3], 0.1);
+    // Species 4, absent everywhere, has a constant column: no correlation.
+    EXPECT_EQ(stat[4], kMissing);
+    EXPECT_EQ(prob[4], 1.0);
 }
 
 TEST(BealsTests, ThreadCountChangesNeitherStatisticsNorOneThreadProbabilities)
