@@ -381,7 +381,11 @@ double MutualEntropyMV(int nR, int nC, double** T, double alpha)
     return d.value();
 }
 
-double MutualEntropy3D_MV(int s1, int s2, int s3, double*** T3, double alpha)
+namespace {
+
+// Divergence of the positive three-way proportions of T3 from model(c, i, j, k).
+template <class Model>
+double CubeDivergence(int s1, int s2, int s3, double*** T3, double alpha, Model model)
 {
     const CubeProportions c(s1, s2, s3, T3);
     DivergenceSum d(alpha);
@@ -389,25 +393,28 @@ double MutualEntropy3D_MV(int s1, int s2, int s3, double*** T3, double alpha)
         for (int j = 0; j < s2; j++)
             for (int k = 0; k < s3; k++) {
                 const double p = c.p[c.index(i, j, k)];
-                if (!(p > 0.0)) continue;
-                const double q = c.p12[size_t(i) * s2 + j] * c.p13[size_t(i) * s3 + k] *
-                                 c.p23[size_t(j) * s3 + k] / (c.p1[i] * c.p2[j] * c.p3[k]);
-                d.add(p, q);
+                if (p > 0.0) d.add(p, model(c, i, j, k));
             }
     return d.value();
 }
 
+}  // namespace
+
+double MutualEntropy3D_MV(int s1, int s2, int s3, double*** T3, double alpha)
+{
+    // The model without three-way interaction: p_ij p_ik p_jk / (p_i p_j p_k).
+    return CubeDivergence(s1, s2, s3, T3, alpha, [](const CubeProportions& c, int i, int j, int k) {
+        return c.p12[size_t(i) * c.s2 + j] * c.p13[size_t(i) * c.s3 + k] *
+               c.p23[size_t(j) * c.s3 + k] / (c.p1[i] * c.p2[j] * c.p3[k]);
+    });
+}
+
 double ThreeWayInteraction_MV(int s1, int s2, int s3, double*** T3, double alpha)
 {
-    const CubeProportions c(s1, s2, s3, T3);
-    DivergenceSum d(alpha);
-    for (int i = 0; i < s1; i++)
-        for (int j = 0; j < s2; j++)
-            for (int k = 0; k < s3; k++) {
-                const double p = c.p[c.index(i, j, k)];
-                if (p > 0.0) d.add(p, c.p1[i] * c.p2[j] * c.p3[k]);
-            }
-    return d.value();
+    // The product of the one-way margins.
+    return CubeDivergence(s1, s2, s3, T3, alpha, [](const CubeProportions& c, int i, int j, int k) {
+        return c.p1[i] * c.p2[j] * c.p3[k];
+    });
 }
 
 double SumAbsDeviations(int n, const double* x, const double* y, bool squared)

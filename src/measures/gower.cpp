@@ -13,13 +13,14 @@ namespace {
 
 inline bool isMissing(double v) { return v == missingValue; }
 
-// Largest minus smallest non-missing value of column k of X (0 when none).
-double ColumnRange(int n, double** X, int k)
+// Largest minus smallest of the non-missing values value(0) .. value(n - 1) (0 when none).
+template <class Value>
+double RangeOf(int n, Value value)
 {
     bool any = false;
     double lo = 0.0, hi = 0.0;
     for (int i = 0; i < n; i++) {
-        const double v = X[i][k];
+        const double v = value(i);
         if (isMissing(v)) continue;
         if (!any) {
             lo = hi = v;
@@ -32,22 +33,14 @@ double ColumnRange(int n, double** X, int k)
     return any ? hi - lo : 0.0;
 }
 
-// Largest minus smallest non-missing entry of a vector (0 when none).
+double ColumnRange(int n, double** X, int k)
+{
+    return RangeOf(n, [&](int i) { return X[i][k]; });
+}
+
 double VectorRange(int n, const double* x)
 {
-    bool any = false;
-    double lo = 0.0, hi = 0.0;
-    for (int i = 0; i < n; i++) {
-        if (isMissing(x[i])) continue;
-        if (!any) {
-            lo = hi = x[i];
-            any = true;
-        } else {
-            lo = std::min(lo, x[i]);
-            hi = std::max(hi, x[i]);
-        }
-    }
-    return any ? hi - lo : 0.0;
+    return RangeOf(n, [&](int i) { return x[i]; });
 }
 
 // Replaces column k of X by the adjusted ranks of its non-missing values.

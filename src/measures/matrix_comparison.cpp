@@ -40,26 +40,37 @@ void ForUpperPairs(int n, double** A, double** B, Visit visit)
         for (int j = i + 1; j < n; j++) visit(A[i][j], B[i][j]);
 }
 
-// Two-pass Pearson correlation over the pairs that cells(visit) hands to visit; 0 when a sum
-// of squares is 0.
+// Sums of the centred pairs that cells(visit) hands to visit, in two passes (means first).
+struct CentredSums {
+    double count = 0.0, ssa = 0.0, ssb = 0.0, sab = 0.0;
+};
+
 template <class Cells>
-double PearsonOver(Cells cells)
+CentredSums SumsOver(Cells cells)
 {
-    double m = 0.0, sa = 0.0, sb = 0.0;
+    CentredSums s;
+    double sa = 0.0, sb = 0.0;
     cells([&](double a, double b) {
-        m += 1.0;
+        s.count += 1.0;
         sa += a;
         sb += b;
     });
-    const double ma = sa / m, mb = sb / m;
-    double ssa = 0.0, ssb = 0.0, sab = 0.0;
+    const double ma = sa / s.count, mb = sb / s.count;
     cells([&](double a, double b) {
-        ssa += (a - ma) * (a - ma);
-        ssb += (b - mb) * (b - mb);
-        sab += (a - ma) * (b - mb);
+        s.ssa += (a - ma) * (a - ma);
+        s.ssb += (b - mb) * (b - mb);
+        s.sab += (a - ma) * (b - mb);
     });
-    if (ssa == 0.0 || ssb == 0.0) return 0.0;
-    return sab / std::sqrt(ssa * ssb);
+    return s;
+}
+
+// Pearson correlation over the pairs of cells; 0 when a sum of squares is 0.
+template <class Cells>
+double PearsonOver(Cells cells)
+{
+    const CentredSums s = SumsOver(cells);
+    if (s.ssa == 0.0 || s.ssb == 0.0) return 0.0;
+    return s.sab / std::sqrt(s.ssa * s.ssb);
 }
 
 // Pearson correlation of the upper triangles with -999 used as a number.
@@ -210,22 +221,10 @@ double MatrixCorrAdj(int n, double** D1, double** D2)
 
 double MatrixProdMomentAdj(int n, double* ssA, double* ssB, double** A, double** B)
 {
-    double m = 0.0, sa = 0.0, sb = 0.0;
-    ForAdjustedPairs(n, A, B, [&](double a, double b) {
-        m += 1.0;
-        sa += a;
-        sb += b;
-    });
-    const double ma = sa / m, mb = sb / m;
-    double qa = 0.0, qb = 0.0, sab = 0.0;
-    ForAdjustedPairs(n, A, B, [&](double a, double b) {
-        qa += (a - ma) * (a - ma);
-        qb += (b - mb) * (b - mb);
-        sab += (a - ma) * (b - mb);
-    });
-    *ssA = qa;
-    *ssB = qb;
-    return sab;
+    const CentredSums s = SumsOver([&](auto visit) { ForAdjustedPairs(n, A, B, visit); });
+    *ssA = s.ssa;
+    *ssB = s.ssb;
+    return s.sab;
 }
 
 double MatrixRankCorr(int n, double** D1, double** D2)
@@ -262,16 +261,8 @@ double MatrixCos(int n, double** D1, double** D2)
 
 double MatrixCov(int n, double** D1, double** D2)
 {
-    double m = 0.0, sa = 0.0, sb = 0.0;
-    ForUpperPairs(n, D1, D2, [&](double a, double b) {
-        m += 1.0;
-        sa += a;
-        sb += b;
-    });
-    const double ma = sa / m, mb = sb / m;
-    double sab = 0.0;
-    ForUpperPairs(n, D1, D2, [&](double a, double b) { sab += (a - ma) * (b - mb); });
-    return sab / (m - 1.0);
+    const CentredSums s = SumsOver([&](auto visit) { ForUpperPairs(n, D1, D2, visit); });
+    return s.sab / (s.count - 1.0);
 }
 
 double MatrixStress(int n, double** D1, double** D2)
