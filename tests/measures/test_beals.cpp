@@ -1,6 +1,6 @@
 #include "measures/beals.h"
 
-#include "numeric/arrays.h"
+#include "measures/measures_fixture.h"
 #include "numeric/random_lists.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +13,6 @@
 namespace {
 
 constexpr double kMissing = -999;
-
-// Owns a row-pointer matrix filled from a list of rows.
-struct Matrix {
-    int rows, cols;
-    double** m;
-    Matrix(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    Matrix(std::initializer_list<std::vector<double>> data)
-        : Matrix(int(data.size()), int(data.begin()->size()))
-    {
-        int i = 0;
-        for (const auto& row : data) {
-            for (int j = 0; j < cols; j++) m[i][j] = row[j];
-            i++;
-        }
-    }
-    Matrix(const Matrix& o) : Matrix(o.rows, o.cols)
-    {
-        for (int i = 0; i < rows; i++)
-            for (int j = 0; j < cols; j++) m[i][j] = o.m[i][j];
-    }
-    Matrix& operator=(const Matrix&) = delete;
-    ~Matrix() { free2D(m, rows); }
-    double* operator[](int i) const { return m[i]; }
-};
 
 // Six sampling units of four species (abundances).
 Matrix Composition()

@@ -1,6 +1,6 @@
 #include "measures/gower.h"
 
-#include "numeric/arrays.h"
+#include "measures/measures_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +12,6 @@ namespace {
 
 constexpr double kMissing = -999;
 constexpr double kSentinel = 12345.0;
-
-// Owns a row-pointer matrix filled from a list of rows.
-struct Matrix {
-    int rows, cols;
-    double** m;
-    Matrix(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    Matrix(std::initializer_list<std::vector<double>> data)
-        : Matrix(int(data.size()), int(data.begin()->size()))
-    {
-        int i = 0;
-        for (const auto& row : data) {
-            for (int j = 0; j < cols; j++) m[i][j] = row[j];
-            i++;
-        }
-    }
-    ~Matrix() { free2D(m, rows); }
-    Matrix(const Matrix&) = delete;
-    Matrix& operator=(const Matrix&) = delete;
-    double* operator[](int i) { return m[i]; }
-};
 
 // Four OTUs with a binary, a nominal, a quantitative (all negative) and an ordinal trait;
 // the fourth OTU lacks the nominal and the quantitative values.

@@ -1,7 +1,7 @@
 #include "measures/matrix_comparison.h"
 
 #include "measures/distances.h"
-#include "numeric/arrays.h"
+#include "measures/measures_fixture.h"
 
 #include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
@@ -12,30 +12,6 @@
 namespace {
 
 constexpr double kMissing = -999;
-
-// Owns a row-pointer matrix filled from a list of rows.
-struct Matrix {
-    int rows, cols;
-    double** m;
-    Matrix(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    Matrix(std::initializer_list<std::vector<double>> data)
-        : Matrix(int(data.size()), int(data.begin()->size()))
-    {
-        int i = 0;
-        for (const auto& row : data) {
-            for (int j = 0; j < cols; j++) m[i][j] = row[j];
-            i++;
-        }
-    }
-    ~Matrix() { free2D(m, rows); }
-    Matrix(const Matrix&) = delete;
-    Matrix& operator=(const Matrix&) = delete;
-    double* operator[](int i) { return m[i]; }
-};
 
 // A symmetric 4 x 4 matrix from its upper triangle, row by row; diagonal 0.
 struct Tri : Matrix {
