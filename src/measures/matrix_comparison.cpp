@@ -32,6 +32,25 @@ private:
     double** m_;
 };
 
+// A row-pointer work matrix that one thread keeps across calls: the permutation tests
+// recompute these statistics once per permutation, and the matrix grows only when a call
+// needs more room. Its values are whatever the previous call left.
+class WorkMatrix {
+public:
+    double** rows(int r, int c)
+    {
+        const size_t stride = size_t(std::max(c, 1));
+        if (data_.size() < size_t(r) * stride) data_.resize(size_t(r) * stride);
+        pointers_.resize(size_t(std::max(r, 1)));
+        for (int i = 0; i < r; i++) pointers_[i] = data_.data() + size_t(i) * stride;
+        return pointers_.data();
+    }
+
+private:
+    std::vector<double> data_;
+    std::vector<double*> pointers_;
+};
+
 // Calls visit(a, b) for every cell of the upper triangles (j > i) of A and B.
 template <class Visit>
 void ForUpperPairs(int n, double** A, double** B, Visit visit)
@@ -150,7 +169,9 @@ double MatrixCorrelationLib(int n, int p1, int p2, double** X1, double** X2, dou
 {
     if (d1IsDissim && d2IsDissim)
         return MatrixCorrelationLib(n, p1, p2, X1, X2, D1, D2, rdSquare, method);
-    Matrix W1(n, n), W2(n, n);
+    thread_local WorkMatrix work1, work2;
+    double** W1 = work1.rows(n, n);
+    double** W2 = work2.rows(n, n);
     ToDissimilarity(n, D1, W1, d1IsDissim);
     ToDissimilarity(n, D2, W2, d2IsDissim);
     return MatrixCorrelationLib(n, p1, p2, X1, X2, W1, W2, rdSquare, method);
@@ -170,7 +191,8 @@ double RdMatrixCorr(int n, double** D1, double** D2, bool rdSquare)
 {
     HandleEventInfoWhere("RdMatrixCorr");
     // Cells where either matrix is unknown (read from the upper triangle, diagonal included).
-    std::vector<char> masked(size_t(n) * n, 0);
+    thread_local std::vector<char> masked;
+    masked.assign(size_t(n) * n, 0);
     bool anyMasked = false;
     for (int i = 0; i < n; i++)
         for (int j = i; j < n; j++)
@@ -178,7 +200,9 @@ double RdMatrixCorr(int n, double** D1, double** D2, bool rdSquare)
                 masked[size_t(i) * n + j] = masked[size_t(j) * n + i] = 1;
                 anyMasked = true;
             }
-    Matrix G1(n, n), G2(n, n);
+    thread_local WorkMatrix work1, work2;
+    double** G1 = work1.rows(n, n);
+    double** G2 = work2.rows(n, n);
     if (anyMasked) {
         MaskedGowerCentring(n, D1, G1, rdSquare, masked);
         MaskedGowerCentring(n, D2, G2, rdSquare, masked);
@@ -342,7 +366,9 @@ namespace {
 template <class Product>
 void CentredCrossProducts(int n, int p, double** X, double** W, Product product)
 {
-    Matrix Xc(n, p), Xt(p, n);
+    thread_local WorkMatrix centred, transposed;
+    double** Xc = centred.rows(n, p);
+    double** Xt = transposed.rows(p, n);
     CenterColsMV(n, p, X, Xc);
     TransposeMatrix<double>(n, p, Xc, Xt);
     product(n, p, p, n, Xc, Xt, W);
@@ -353,7 +379,9 @@ void CentredCrossProducts(int n, int p, double** X, double** W, Product product)
 double RVcoeff(int n, int p1, int p2, double** X1, double** X2)
 {
     HandleEventInfoWhere("RVcoeff");
-    Matrix W1(n, n), W2(n, n);
+    thread_local WorkMatrix work1, work2;
+    double** W1 = work1.rows(n, n);
+    double** W2 = work2.rows(n, n);
     auto productMV = [](int m, int k, int k2, int q, double** A, double** B, double** C) {
         MatrixProdMV(m, k, k2, q, A, B, C);
     };
@@ -389,7 +417,8 @@ namespace {
 // padded with zero columns to q.
 void StandardizedConfiguration(int n, int p, double** X, int q, double** out)
 {
-    Matrix Xc(n, p);
+    thread_local WorkMatrix centred;
+    double** Xc = centred.rows(n, p);
     CenterColsMV(n, p, X, Xc);
     GowerStandardizationCols(n, p, Xc);
     for (int i = 0; i < n; i++)
@@ -401,7 +430,11 @@ void StandardizedConfiguration(int n, int p, double** X, int q, double** out)
 double Procrustes(int n, int pa, double** A, int pb, double** B, double** R)
 {
     const int q = std::max(pa, pb);
-    Matrix As(n, q), Bs(n, q), At(q, n), C(q, q);
+    thread_local WorkMatrix workA, workB, workAt, workC, workU, workV;
+    double** As = workA.rows(n, q);
+    double** Bs = workB.rows(n, q);
+    double** At = workAt.rows(q, n);
+    double** C = workC.rows(q, q);
     StandardizedConfiguration(n, pa, A, q, As);
     StandardizedConfiguration(n, pb, B, q, Bs);
     TransposeMatrix<double>(n, q, As, At);
@@ -410,8 +443,10 @@ double Procrustes(int n, int pa, double** A, int pb, double** B, double** R)
     MatrixProd(q, n, n, q, At, Bs, C);
     for (int i = 0; i < q; i++)
         for (int j = 0; j < q; j++) C[i][j] /= (n - 1);
-    Matrix U(q, q), V(q, q);
-    std::vector<double> s(q, 0.0);
+    double** U = workU.rows(q, q);
+    double** V = workV.rows(q, q);
+    thread_local std::vector<double> s;
+    s.assign(size_t(q), 0.0);
     if (!SingValueDecomp(q, q, C, U, s.data(), V)) return 0.0;
     double coefficient = 0.0;
     for (double v : s) coefficient += v;

@@ -75,9 +75,14 @@ void MatrixDiversity(int nComm, int nSp, double** X, double** D, double* Q, bool
                      PairTerm term, const int* w, bool multiply, bool relativize, bool presence,
                      bool doubled)
 {
-    // The pair terms and weights do not depend on the community: form them once.
-    std::vector<double> g(size_t(nSp) * nSp, 0.0), weight(size_t(nSp) * nSp, 0.0);
-    std::vector<char> known(size_t(nSp) * nSp, 0);
+    // The pair terms and weights do not depend on the community: form them once. The work
+    // vectors stay with the thread, since the permutation tests call this once per permutation.
+    thread_local std::vector<double> g, weight, row;
+    thread_local std::vector<char> known;
+    g.assign(size_t(nSp) * nSp, 0.0);
+    weight.assign(size_t(nSp) * nSp, 0.0);
+    known.assign(size_t(nSp) * nSp, 0);
+    row.assign(size_t(nSp), 0.0);
     for (int j = 0; j < nSp; j++)
         for (int k = j + 1; k < nSp; k++) {
             const size_t at = size_t(j) * nSp + k;
@@ -86,7 +91,6 @@ void MatrixDiversity(int nComm, int nSp, double** X, double** D, double* Q, bool
             weight[at] = PairWeight(w, multiply, j, k);
         }
 
-    std::vector<double> row(nSp);
     for (int c = 0; c < nComm; c++) {
         const double* p = X[c];
         if (relativize || presence) {

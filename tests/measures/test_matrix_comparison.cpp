@@ -232,3 +232,32 @@ TEST_F(MatrixComparison, ProcrustesAdjustment)
     EXPECT_GT(fit, 0.5);
     EXPECT_LT(fit, 1.0);
 }
+
+TEST_F(MatrixComparison, WorkMatricesKeptAcrossCallsAndThreads)
+{
+    // The statistics the permutation tests repeat keep their work matrices per thread. Calls
+    // of alternating sizes, and the same calls on four threads at once, give exactly the
+    // values of a first call on fresh memory.
+    Matrix A = X1(), B = X2();
+    Matrix DA(5, 5), DB(5, 5);
+    EucliDistMV(5, 2, A.m, DA.m);
+    EucliDistMV(5, 2, B.m, DB.m);
+    Tri S(kA, 1), T(kB, 1);
+    auto statistics = [&](std::vector<double>& out) {
+        out = {RVcoeff(5, 2, 2, A.m, B.m), RVcoeff(4, 2, 2, A.m, B.m),
+               RdMatrixCorr(5, DA.m, DB.m, true), RdMatrixCorr(4, S.m, T.m, false),
+               ProcrustesCoeff(5, 2, 2, A.m, B.m), ProcrustesCoeff(4, 1, 2, A.m, B.m),
+               MatrixCorrelationLib(4, 0, 0, nullptr, nullptr, S.m, T.m, false, false, true, 'r'),
+               RVcoeff(5, 2, 2, A.m, B.m)};
+    };
+    std::vector<double> first;
+    statistics(first);
+    EXPECT_EQ(first[0], first[7]);
+    EXPECT_NEAR(first[0], 0.8508323320639373, 1e-14);
+    std::vector<std::vector<double>> perThread(4);
+#pragma omp parallel for num_threads(4) schedule(static)
+    for (int t = 0; t < 4; t++)
+        for (int repeat = 0; repeat < 50; repeat++) statistics(perThread[t]);
+    for (const auto& values : perThread)
+        for (size_t k = 0; k < first.size(); k++) EXPECT_EQ(values[k], first[k]) << k;
+}
