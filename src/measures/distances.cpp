@@ -2,6 +2,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/progress.h"
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
 
@@ -183,16 +184,19 @@ double ChordSquared(int n, const double* x, const double* y, Use use)
 
 void EucliDist(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("EucliDist");
     EuclideanUpper(n, X, D, AllOf(p), false, true);
 }
 
 void EucliDistMV(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("EucliDistMV");
     EuclideanUpper(n, X, D, AllOf(p), true, true);
 }
 
 void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const int* sel)
 {
+    HandleEventInfoWhere("EucliDistMVSelect");
     std::vector<int> selected;
     for (int k = 0; k < p; k++)
         if (sel[k] != 0) selected.push_back(k);
@@ -201,6 +205,7 @@ void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const i
 
 void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, int var)
 {
+    HandleEventInfoWhere("EucliDistMVSelectOne");
     const int k = var - 1;
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
@@ -213,6 +218,7 @@ void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, 
 
 void EucliDistSq(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("EucliDistSq");
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++) D[i][j] = SquaredDifferences(p, X[i], X[j], AllVariables{});
@@ -238,6 +244,7 @@ double AbsValFunction2VecD(int n, const double* x, const double* y)
 
 void AbsValFunction(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("AbsValFunction");
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++) D[i][j] = AbsValFunction2VecD(p, X[i], X[j]);
@@ -246,6 +253,7 @@ void AbsValFunction(int n, int p, const double* const* X, double** D)
 
 void AbsValFunctionMV(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("AbsValFunctionMV");
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++) {
@@ -259,6 +267,7 @@ void AbsValFunctionMV(int n, int p, const double* const* X, double** D)
 
 void AbsValFunctionMV(int n, const double* v, double** D)
 {
+    HandleEventInfoWhere("AbsValFunctionMV");
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++)
@@ -268,6 +277,7 @@ void AbsValFunctionMV(int n, const double* v, double** D)
 
 void BrayCurtisMV(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("BrayCurtisMV");
     const double a = BrayCurtisShift(n, p, X);
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
@@ -288,6 +298,7 @@ void BrayCurtisMV(int n, int p, const double* const* X, double** D)
 
 void BrayCurtis_bal_gra_MV(int n, int p, const double* const* X, double** D, bool balanced)
 {
+    HandleEventInfoWhere("BrayCurtis_bal_gra_MV");
     const double a = BrayCurtisShift(n, p, X);
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
@@ -310,6 +321,7 @@ void BrayCurtis_bal_gra_MV(int n, int p, const double* const* X, double** D, boo
 
 void CYD(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("CYD");
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++) {
@@ -337,6 +349,7 @@ double ChordDistSq2VecMV(int n, const double* x, const double* y)
 
 void ChordDistMV(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("ChordDistMV");
     bool missing = false;
     for (int i = 0; i < n && !missing; i++)
         for (int k = 0; k < p; k++)
@@ -358,6 +371,7 @@ void ChordDistMV(int n, int p, const double* const* X, double** D)
 
 void Mahalanobis(int n, int p, const double* const* X, double** D)
 {
+    HandleEventInfoWhere("Mahalanobis");
     // Covariance matrix of the variables over the objects, and its inverse.
     double** Xt = newMatrix<double>(p, n);
     double** S = newMatrix<double>(p, p);
@@ -389,6 +403,7 @@ void Mahalanobis(int n, int p, const double* const* X, double** D)
 
 double Spearman2Vec(int n, const double* x, const double* y)
 {
+    HandleEventInfoWhere("Spearman2Vec");
     double** values = newMatrix<double>(2, n);
     double** ranks = newMatrix<double>(2, n);
     for (int k = 0; k < n; k++) {
