@@ -299,9 +299,11 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
         CrossProductMV(k, nObs, Z, C);
         axes = OrdinationLib_Scores(k, nObs, Z, C, scores, 2, type == 1 ? 1 : 17, 1);
     }
-    int use = static_cast<int>((nObs - 2) / ratio);
-    if (use > axes) use = axes;
-    if (use < 0) use = 0;
+    // At most (nObs - 2) / ratio components, limited in double before the conversion: a
+    // ratio of 0 gives no limit (an infinite quotient), a quotient that is not a number none.
+    const double limit = (nObs - 2) / ratio;
+    int use = axes;
+    if (!(limit >= use)) use = limit > 0 ? static_cast<int>(limit) : 0;
     Work S(nObs, use > 0 ? use : 1);
     for (int i = 0; i < nObs; i++)
         for (int a = 0; a < use; a++) S[i][a] = scores[a][i];

@@ -197,12 +197,14 @@ TEST_F(PrincipalComponentRegression, ComponentsSpanningThePredictorsGiveOrdinary
     Mat X = Mat::Columns({kX1, kX2}), Y = Mat::Columns({kY1, kY2});
     Mat ordinary(6, 2), pca(6, 2);
     Regression_ResidualsSelect(6, 2, 2, Y.m, X.m, ordinary.m, nullptr);
-    for (int type : {1, 2}) {
-        SCOPED_TRACE(type);
-        PCA_Regression_ResidualsSelect(6, 2, 2, Y.m, X.m, pca.m, nullptr, type, 1.0);
-        for (int i = 0; i < 6; i++)
-            for (int k = 0; k < 2; k++) EXPECT_NEAR(pca[i][k], ordinary[i][k], 1e-10);
-    }
+    // A ratio of 0 (a preferences file may hold it) sets no limit: (6 - 2) / 0 is infinite.
+    for (double ratio : {1.0, 0.0})
+        for (int type : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " ratio " << ratio);
+            PCA_Regression_ResidualsSelect(6, 2, 2, Y.m, X.m, pca.m, nullptr, type, ratio);
+            for (int i = 0; i < 6; i++)
+                for (int k = 0; k < 2; k++) EXPECT_NEAR(pca[i][k], ordinary[i][k], 1e-10);
+        }
 }
 
 TEST_F(PrincipalComponentRegression, NumberOfComponentsUsed)
