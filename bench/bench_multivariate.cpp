@@ -1,9 +1,10 @@
 // Fuzzy belonging of 500 OTUs described by 10 traits (each OTU its own type, as in the
 // functional analysis without a partition) and Euclidean distances among the same 500 OTUs,
-// on 1 and 8 threads.
+// on 1 and 8 threads; and the silent regression of the permutation tests.
 #include "measures/distances.h"
 #include "numeric/arrays.h"
 #include "numeric/fuzzy_belonging.h"
+#include "numeric/linear_models.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -50,44 +51,53 @@ TraitData& Data()
     return d;
 }
 
-void BM_FuzzyBelonging(benchmark::State& state)
+// Runs one routine on the shared data with the thread count given as the argument.
+template <void (*Run)(TraitData&)>
+void OnThreads(benchmark::State& state)
 {
     TraitData& d = Data();
     const int saved = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        FuzzyBelonging(kOtus, kOtus, d.S, nullptr, d.U, false);
-        benchmark::DoNotOptimize(d.U[0][0]);
+        Run(d);
+        benchmark::ClobberMemory();
     }
     omp_set_num_threads(saved);
 }
 
-void BM_EucliDistMV(benchmark::State& state)
-{
-    TraitData& d = Data();
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        EucliDistMV(kOtus, kTraits, d.B, d.D);
-        benchmark::DoNotOptimize(d.D[0][1]);
-    }
-    omp_set_num_threads(saved);
-}
+void Fuzzy(TraitData& d) { FuzzyBelonging(kOtus, kOtus, d.S, nullptr, d.U, false); }
+void EuclideanMV(TraitData& d) { EucliDistMV(kOtus, kTraits, d.B, d.D); }
+void Euclidean(TraitData& d) { EucliDist(kOtus, kTraits, d.B, d.D); }
 
-void BM_EucliDist(benchmark::State& state)
+// The silent regression that the engine fits in every permutation of the regression mode:
+// 50 communities, 10 responses (traits and diversities) on 3 environmental variables.
+void BM_Regression(benchmark::State& state)
 {
-    TraitData& d = Data();
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        EucliDist(kOtus, kTraits, d.B, d.D);
-        benchmark::DoNotOptimize(d.D[0][1]);
+    constexpr int n = 50, nResp = 10, nEnv = 3;
+    double** Y = newMatrix<double>(n, nResp);
+    double** E = newMatrix<double>(n, nEnv);
+    double** B = newMatrix<double>(nEnv, nResp);
+    double** Yhat = newMatrix<double>(n, nResp);
+    double b0[nResp], r2[nResp], ss[nResp];
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < nResp; k++) Y[i][k] = u(gen);
+        for (int f = 0; f < nEnv; f++) E[i][f] = u(gen);
     }
-    omp_set_num_threads(saved);
+    for (auto _ : state) {
+        regression(n, nResp, nEnv, Y, E, B, b0, Yhat, r2, ss, false, nullptr, 0, false);
+        benchmark::ClobberMemory();
+    }
+    free2D(Yhat, n);
+    free2D(B, nEnv);
+    free2D(E, n);
+    free2D(Y, n);
 }
 
 } // namespace
 
-BENCHMARK(BM_FuzzyBelonging)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EucliDistMV)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EucliDist)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnThreads<Fuzzy>)->Name("BM_FuzzyBelonging")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnThreads<EuclideanMV>)->Name("BM_EucliDistMV")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnThreads<Euclidean>)->Name("BM_EucliDist")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Regression)->Unit(benchmark::kMicrosecond);
