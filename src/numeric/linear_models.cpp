@@ -27,6 +27,31 @@ private:
     double** m_;
 };
 
+// A matrix of doubles that its owner keeps from call to call (one per thread): the silent
+// regressions run in every permutation then allocate only when they meet larger extents.
+class Scratch {
+public:
+    // A zero-filled rows x cols matrix, valid until the next call.
+    double** Shape(int rows, int cols)
+    {
+        cells_.assign(static_cast<size_t>(rows) * cols, 0.0);
+        rows_.resize(rows > 0 ? rows : 1);
+        for (int i = 0; i < rows; i++) rows_[i] = cells_.data() + static_cast<size_t>(i) * cols;
+        return rows_.data();
+    }
+
+private:
+    std::vector<double> cells_;
+    std::vector<double*> rows_;
+};
+
+// Column j of A into c (rows entries).
+void Column(int rows, const double* const* A, int j, std::vector<double>& c)
+{
+    c.resize(rows);
+    for (int i = 0; i < rows; i++) c[i] = A[i][j];
+}
+
 void PrintRows(FILE* f, int rows, int cols, const double* const* A)
 {
     for (int i = 0; i < rows; i++) {
@@ -38,8 +63,8 @@ void PrintRows(FILE* f, int rows, int cols, const double* const* A)
 // Column j of A as a vector.
 std::vector<double> Column(int rows, const double* const* A, int j)
 {
-    std::vector<double> c(rows);
-    for (int i = 0; i < rows; i++) c[i] = A[i][j];
+    std::vector<double> c;
+    Column(rows, A, j, c);
     return c;
 }
 
@@ -48,11 +73,15 @@ std::vector<double> Column(int rows, const double* const* A, int j)
 void SolveNormalEquations(int nObs, int nResp, int nFact, const double* const* Xc,
                           const double* const* Yc, double** B)
 {
-    Work Xt(nFact, nObs), XtX(nFact, nFact), XtY(nFact, nResp);
+    thread_local Scratch xt, xtx, xty, as, bs;
+    double** Xt = xt.Shape(nFact, nObs);
+    double** XtX = xtx.Shape(nFact, nFact);
+    double** XtY = xty.Shape(nFact, nResp);
     TransposeMatrix<double>(nObs, nFact, Xc, Xt);
     MatrixProd(nFact, nObs, nObs, nFact, Xt, Xc, XtX);
     MatrixProd(nFact, nObs, nObs, nResp, Xt, Yc, XtY);
-    Work a(nFact + 1, nFact + 1), b(nFact + 1, nResp + 1);
+    double** a = as.Shape(nFact + 1, nFact + 1);
+    double** b = bs.Shape(nFact + 1, nResp + 1);
     Convertn_n1(nFact, nFact, XtX, a);
     Convertn_n1(nFact, nResp, XtY, b);
     gaussj(a, nFact, b, nResp);
@@ -133,16 +162,24 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
         std::fprintf(f, "%s", t.responseMatrix);
         PrintRows(f, nObs, nResp, Y);
     }
-    std::vector<double> ybar(nResp), xbar(nFact > 0 ? nFact : 1);
+    // Work arrays kept per thread: the engine fits this regression in every permutation.
+    thread_local std::vector<double> ybar, xbar, ssWork, column;
+    thread_local Scratch xc, yc, xr;
+    ybar.resize(nResp);
+    xbar.resize(nFact > 0 ? nFact : 1);
     MeanVectorCols(nObs, nResp, Y, ybar.data());
     if (nFact > 0) MeanVectorCols(nObs, nFact, X, xbar.data());
 
-    Work Xc(nObs, nFact > 0 ? nFact : 1), Yc(nObs, nResp);
+    double** Xc = xc.Shape(nObs, nFact > 0 ? nFact : 1);
+    double** Yc = yc.Shape(nObs, nResp);
     if (nFact > 0) CenterColsMV(nObs, nFact, X, Xc);
     CenterColsMV(nObs, nResp, Y, Yc);
-    std::vector<double> ssWork(nResp);
+    ssWork.resize(nResp);
     double* ss = SSy ? SSy : ssWork.data();
-    for (int k = 0; k < nResp; k++) ss[k] = SumOfSquaresDev(nObs, Column(nObs, Y, k).data());
+    for (int k = 0; k < nResp; k++) {
+        Column(nObs, Y, k, column);
+        ss[k] = SumOfSquaresDev(nObs, column.data());
+    }
 
     if (nFact > 0) SolveNormalEquations(nObs, nResp, nFact, Xc, Yc, B);
 
@@ -166,7 +203,7 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
 
     // Predictions from the predictors restored to their values; r2 before the intercept.
     if (nFact > 0) {
-        Work Xr(nObs, nFact);
+        double** Xr = xr.Shape(nObs, nFact);
         for (int i = 0; i < nObs; i++)
             for (int fa = 0; fa < nFact; fa++)
                 Xr[i][fa] = Xc[i][fa] == missingValue ? missingValue : Xc[i][fa] + xbar[fa];
@@ -175,7 +212,10 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
         for (int i = 0; i < nObs; i++)
             for (int k = 0; k < nResp; k++) Yhat[i][k] = 0;
     }
-    for (int k = 0; k < nResp; k++) r2[k] = SumOfSquaresDev(nObs, Column(nObs, Yhat, k).data()) / ss[k];
+    for (int k = 0; k < nResp; k++) {
+        Column(nObs, Yhat, k, column);
+        r2[k] = SumOfSquaresDev(nObs, column.data()) / ss[k];
+    }
     for (int i = 0; i < nObs; i++)
         for (int k = 0; k < nResp; k++) Yhat[i][k] += b0[k];
 
