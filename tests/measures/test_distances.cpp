@@ -1,5 +1,6 @@
 #include "measures/distances.h"
 
+#include "measures_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,6 @@ namespace {
 constexpr double kMissing = -999;
 constexpr double kSentinel = 12345.0;
 
-// Owns a row-pointer matrix filled from a list of rows.
-struct Matrix {
-    int rows, cols;
-    double** m;
-    Matrix(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    Matrix(std::initializer_list<std::vector<double>> data)
-        : Matrix(static_cast<int>(data.size()), static_cast<int>(data.begin()->size()))
-    {
-        int i = 0;
-        for (const auto& row : data) {
-            for (int j = 0; j < cols; j++) m[i][j] = row[j];
-            i++;
-        }
-    }
-    ~Matrix() { free2D(m, rows); }
-    Matrix(const Matrix&) = delete;
-    Matrix& operator=(const Matrix&) = delete;
-    double* operator[](int i) { return m[i]; }
-};
 
 // Points (0,0), (3,4), (6,8) and a fourth with its second variable missing.
 Matrix Fixture()
@@ -256,13 +234,16 @@ TEST(ChordDistances, CompleteAndMissingPaths)
     // Rows (1, 0) and (0, 1) are sqrt 2 apart; (3, 4) and (4, 3) scale to (0.6, 0.8) and
     // (0.8, 0.6): sqrt 0.08. A zero row stays the zero vector: 1 from unit rows, 0 from
     // another zero row.
+    auto expectDistances = [](const Matrix& D) {
+        EXPECT_DOUBLE_EQ(D[0][1], std::sqrt(2.0));
+        EXPECT_NEAR(D[2][3], std::sqrt(0.08), 1e-15);
+        EXPECT_DOUBLE_EQ(D[0][4], 1);
+        EXPECT_EQ(D[4][5], 0);
+    };
     Matrix complete{{1, 0}, {0, 1}, {3, 4}, {4, 3}, {0, 0}, {0, 0}};
     Matrix D(6, 6, kSentinel);
     ChordDistMV(6, 2, complete.m, D.m);
-    EXPECT_DOUBLE_EQ(D[0][1], std::sqrt(2.0));
-    EXPECT_NEAR(D[2][3], std::sqrt(0.08), 1e-15);
-    EXPECT_DOUBLE_EQ(D[0][4], 1);
-    EXPECT_EQ(D[4][5], 0);
+    expectDistances(D);
     EXPECT_DOUBLE_EQ(D[1][0], D[0][1]);  // complete data: full matrix
 
     // The same rows with a missing value elsewhere: pairwise over the shared positions, upper
@@ -270,10 +251,7 @@ TEST(ChordDistances, CompleteAndMissingPaths)
     Matrix missing{{1, 0, kMissing}, {0, 1, 7}, {3, 4, kMissing}, {4, 3, 5}, {0, 0, 2}, {0, 0, kMissing}};
     Matrix M(6, 6, kSentinel);
     ChordDistMV(6, 3, missing.m, M.m);
-    EXPECT_DOUBLE_EQ(M[0][1], std::sqrt(2.0));
-    EXPECT_NEAR(M[2][3], std::sqrt(0.08), 1e-15);
-    EXPECT_DOUBLE_EQ(M[0][4], 1);
-    EXPECT_EQ(M[4][5], 0);
+    expectDistances(M);
     EXPECT_EQ(M[3][3], 0);
     EXPECT_EQ(M[1][0], kSentinel);
 

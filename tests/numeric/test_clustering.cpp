@@ -87,6 +87,23 @@ double Linkage(Link link, const std::set<int>& a, const std::set<int>& b, const 
     return 0;
 }
 
+// The pair of current groups with the smallest linkage (the first in scan order on ties).
+struct BestPair {
+    size_t i = 0, j = 1;
+    double value = 0;
+};
+BestPair Best(Link link, const std::vector<std::set<int>>& groups, const Square& D)
+{
+    BestPair b;
+    b.value = Linkage(link, groups[0], groups[1], D);
+    for (size_t i = 0; i < groups.size(); i++)
+        for (size_t j = i + 1; j < groups.size(); j++) {
+            const double v = Linkage(link, groups[i], groups[j], D);
+            if (v < b.value) b = {i, j, v};
+        }
+    return b;
+}
+
 } // namespace
 
 TEST(LinkageClustering, FusionsAgreeWithBruteForceAgglomeration)
@@ -105,17 +122,9 @@ TEST(LinkageClustering, FusionsAgreeWithBruteForceAgglomeration)
         std::vector<std::set<int>> groups;
         for (int i = 1; i <= n; i++) groups.push_back({i});
         for (int s = 0; s < n - 1; s++) {
-            size_t bi = 0, bj = 1;
-            double best = Linkage(c.link, groups[0], groups[1], D);
-            for (size_t i = 0; i < groups.size(); i++)
-                for (size_t j = i + 1; j < groups.size(); j++) {
-                    const double v = Linkage(c.link, groups[i], groups[j], D);
-                    if (v < best) {
-                        best = v;
-                        bi = i;
-                        bj = j;
-                    }
-                }
+            const BestPair pair = Best(c.link, groups, D);
+            const size_t bi = pair.i, bj = pair.j;
+            const double best = pair.value;
             std::set<int> joined = groups[bi];
             joined.insert(groups[bj].begin(), groups[bj].end());
             EXPECT_NEAR(rec.rep[s].level, best, 1e-12) << "fusion " << s;
@@ -212,17 +221,9 @@ TEST(SumOfSquaresClustering, FusionsAgreeWithBruteForceWard)
         return t / s.size();
     };
     for (int s = 0; s < n - 1; s++) {
-        size_t bi = 0, bj = 1;
-        double best = Linkage(Link::Ward, groups[0], groups[1], D);
-        for (size_t i = 0; i < groups.size(); i++)
-            for (size_t j = i + 1; j < groups.size(); j++) {
-                const double v = Linkage(Link::Ward, groups[i], groups[j], D);
-                if (v < best) {
-                    best = v;
-                    bi = i;
-                    bj = j;
-                }
-            }
+        const BestPair pair = Best(Link::Ward, groups, D);
+        const size_t bi = pair.i, bj = pair.j;
+        const double best = pair.value;
         std::set<int> joined = groups[bi];
         joined.insert(groups[bj].begin(), groups[bj].end());
         EXPECT_EQ(rec.Set(s), joined) << "fusion " << s;

@@ -1,5 +1,6 @@
 #include "numeric/linear_models.h"
 
+#include "matrix_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>
@@ -8,40 +9,33 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr double kSentinel = 987.0;
 
-struct Mat {
-    int rows, cols;
-    double** m;
-    Mat(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
+// The columns of a matrix, each inner vector one column.
+struct Columns {
+    std::vector<std::vector<double>> cols;
+    Columns(std::vector<std::vector<double>> c) : cols(std::move(c)) {}
+};
+
+struct Mat : TestMatrix<double> {
+    using TestMatrix<double>::TestMatrix;
+    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
+    Mat(const Columns& c) : TestMatrix<double>(static_cast<int>(c.cols[0].size()), static_cast<int>(c.cols.size()))
     {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
+        for (int j = 0; j < cols; j++)
+            for (int i = 0; i < rows; i++) m[i][j] = c.cols[j][i];
     }
-    // From columns: each inner vector is one column.
-    static Mat Columns(const std::vector<std::vector<double>>& cols)
-    {
-        Mat a(static_cast<int>(cols[0].size()), static_cast<int>(cols.size()));
-        for (int j = 0; j < a.cols; j++)
-            for (int i = 0; i < a.rows; i++) a.m[i][j] = cols[j][i];
-        return a;
-    }
-    Mat(Mat&& o) noexcept : rows(o.rows), cols(o.cols), m(o.m) { o.m = nullptr; }
-    ~Mat()
-    {
-        if (m) free2D(m, rows);
-    }
-    double* operator[](int i) { return m[i]; }
 };
 
 // Everything the regression writes to a file.
 std::string Report(const std::vector<double>& x, const std::vector<double>& y, int portuguese, bool matrices)
 {
-    Mat X = Mat::Columns({x}), Y = Mat::Columns({y});
+    Mat X = Columns({x}), Y = Columns({y});
     const int n = X.rows;
     Mat B(1, 1), Yhat(n, 1);
     double b0 = 0, r2 = 0;
@@ -64,7 +58,7 @@ const std::vector<double> kY1 = {2.5, 2, 5.5, 7, 8, 11}, kY2 = {1, 3, 2, 5, 4, 7
 TEST(Regression, StraightLine)
 {
     // y = 2x + 1 on x = 1, 2, 3.
-    Mat X = Mat::Columns({{1, 2, 3}}), Y = Mat::Columns({{3, 5, 7}});
+    Mat X = Columns({{1, 2, 3}}), Y = Columns({{3, 5, 7}});
     Mat B(1, 1), Yhat(3, 1);
     double b0 = 0, r2 = 0, ssy = 0;
     EXPECT_EQ(regression(3, 1, 1, Y.m, X.m, B.m, &b0, Yhat.m, &r2, &ssy, false, nullptr, 0, false), 1);
@@ -77,7 +71,7 @@ TEST(Regression, StraightLine)
 
 TEST(Regression, TwoPredictorsTwoResponsesAgainstNormalEquations)
 {
-    Mat X = Mat::Columns({kX1, kX2}), Y = Mat::Columns({kY1, kY2});
+    Mat X = Columns({kX1, kX2}), Y = Columns({kY1, kY2});
     Mat B(2, 2), Yhat(6, 2);
     double b0[2], r2[2];
     regression(6, 2, 2, Y.m, X.m, B.m, b0, Yhat.m, r2);
@@ -116,14 +110,14 @@ TEST(Regression, TwoPredictorsTwoResponsesAgainstNormalEquations)
     for (int i = 0; i < 6; i++) EXPECT_NEAR(Res[i][0], kY1[i] - yhat1[i], 1e-12);
     const int first[2] = {1, 0};
     Regression_ResidualsSelect(6, 2, 2, Y.m, X.m, Res.m, first);
-    Mat X1 = Mat::Columns({kX1}), B1(1, 2), Y1(6, 2);
+    Mat X1 = Columns({kX1}), B1(1, 2), Y1(6, 2);
     regression(6, 2, 1, Y.m, X1.m, B1.m, b0, Y1.m, r2);
     for (int i = 0; i < 6; i++) EXPECT_NEAR(Res[i][1], kY2[i] - Y1[i][1], 1e-12);
 }
 
 TEST(Regression, SingularPredictorsReportedByTheKernel)
 {
-    Mat X = Mat::Columns({kX1, kX1}), Y = Mat::Columns({kY1});
+    Mat X = Columns({kX1, kX1}), Y = Columns({kY1});
     Mat B(2, 1), Yhat(6, 1);
     double b0 = 0, r2 = 0;
     testing::internal::CaptureStderr();
@@ -194,7 +188,7 @@ protected:
 
 TEST_F(PrincipalComponentRegression, ComponentsSpanningThePredictorsGiveOrdinaryResiduals)
 {
-    Mat X = Mat::Columns({kX1, kX2}), Y = Mat::Columns({kY1, kY2});
+    Mat X = Columns({kX1, kX2}), Y = Columns({kY1, kY2});
     Mat ordinary(6, 2), pca(6, 2);
     Regression_ResidualsSelect(6, 2, 2, Y.m, X.m, ordinary.m, nullptr);
     // A ratio of 0 (a preferences file may hold it) sets no limit: (6 - 2) / 0 is infinite.
@@ -209,7 +203,7 @@ TEST_F(PrincipalComponentRegression, ComponentsSpanningThePredictorsGiveOrdinary
 
 TEST_F(PrincipalComponentRegression, NumberOfComponentsUsed)
 {
-    Mat X = Mat::Columns({kX1, kX2}), Y = Mat::Columns({kY1, kY2});
+    Mat X = Columns({kX1, kX2}), Y = Columns({kY1, kY2});
     Mat Res(6, 2);
     // (6 - 2) / 4 = 1 component: with correlation-scaled variables the first one is
     // (z1 + z2) / sqrt 2 (python3: simple regression of y on it, plain loops).
@@ -242,7 +236,7 @@ TEST(RedundancyAnalysis, OnePredictorTwoResponses)
 {
     // One predictor: the fitted responses are x b, so the covariance of the fit has one
     // eigenvalue |b|^2 var(x), with eigenvector b / |b|. python3 with plain loops.
-    Mat X = Mat::Columns({kX1}), Y = Mat::Columns({kY1, kY2});
+    Mat X = Columns({kX1}), Y = Columns({kY1, kY2});
     std::vector<double> eig(2), corr(2, kSentinel);
     Mat V(2, 2), lc(2, 6), wa(2, 6), biplot(2, 1, kSentinel);
     int nAxes = 0;

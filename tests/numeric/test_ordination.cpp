@@ -1,5 +1,6 @@
 #include "numeric/ordination.h"
 
+#include "matrix_fixture.h"
 #include "numeric/arrays.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
@@ -15,23 +16,9 @@ namespace {
 constexpr double kMissing = -999;
 constexpr double kSentinel = 4321.0;
 
-struct Mat {
-    int rows, cols;
-    double** m;
-    Mat(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    Mat(const std::vector<std::vector<double>>& d) : Mat(static_cast<int>(d.size()), static_cast<int>(d[0].size()))
-    {
-        for (int i = 0; i < rows; i++)
-            for (int j = 0; j < cols; j++) m[i][j] = d[i][j];
-    }
-    ~Mat() { free2D(m, rows); }
-    Mat(const Mat&) = delete;
-    Mat& operator=(const Mat&) = delete;
-    double* operator[](int i) { return m[i]; }
+struct Mat : TestMatrix<double> {
+    using TestMatrix<double>::TestMatrix;
+    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
 };
 
 double Pearson(const std::vector<double>& x, const std::vector<double>& y)

@@ -1,5 +1,6 @@
 #include "numeric/sums_of_squares.h"
 
+#include "matrix_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,9 @@ namespace {
 
 constexpr double kSentinel = 555.0;
 
-struct Mat {
-    int rows, cols;
-    double** m;
-    Mat(int r, int c, double fill = 0) : rows(r), cols(c), m(newMatrix<double>(r, c))
-    {
-        for (int i = 0; i < r; i++)
-            for (int j = 0; j < c; j++) m[i][j] = fill;
-    }
-    ~Mat() { free2D(m, rows); }
-    Mat(const Mat&) = delete;
-    Mat& operator=(const Mat&) = delete;
-    double* operator[](int i) { return m[i]; }
+struct Mat : TestMatrix<double> {
+    using TestMatrix<double>::TestMatrix;
+    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
 };
 
 // Distances |x_i - x_j| in the upper triangle only (the lower one holds garbage that must
