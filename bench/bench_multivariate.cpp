@@ -95,9 +95,33 @@ void BM_Regression(benchmark::State& state)
     free2D(Y, n);
 }
 
+// The residuals of the partial Procrustes correlations, fitted in every permutation: 10
+// responses of 50 communities on the leading components of 6 covariates (at most 24).
+void BM_PCARegression(benchmark::State& state)
+{
+    constexpr int n = 50, nResp = 10, nVar = 6;
+    double** Y = newMatrix<double>(n, nResp);
+    double** C = newMatrix<double>(n, nVar);
+    double** R = newMatrix<double>(n, nResp);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < nResp; k++) Y[i][k] = u(gen);
+        for (int f = 0; f < nVar; f++) C[i][f] = u(gen);
+    }
+    for (auto _ : state) {
+        PCA_Regression_ResidualsSelect(n, nResp, nVar, Y, C, R, nullptr, 2, 2.0);
+        benchmark::ClobberMemory();
+    }
+    free2D(R, n);
+    free2D(C, n);
+    free2D(Y, n);
+}
+
 } // namespace
 
 BENCHMARK(OnThreads<Fuzzy>)->Name("BM_FuzzyBelonging")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(OnThreads<EuclideanMV>)->Name("BM_EucliDistMV")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(OnThreads<Euclidean>)->Name("BM_EucliDist")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Regression)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PCARegression)->Unit(benchmark::kMicrosecond);

@@ -300,12 +300,20 @@ int PredictedMatrixRegression(int n, const double* const* A, const double* const
 int Regression_ResidualsSelect(int nObs, int nResp, int nFact, const double* const* Y,
                                const double* const* X, double** Res, const int* sel)
 {
-    std::vector<int> cols;
+    // Work arrays kept per thread: the partial Procrustes correlations fit these residuals in
+    // every permutation.
+    thread_local std::vector<int> cols;
+    thread_local std::vector<double> b0, r2;
+    thread_local Scratch xs, bs, yh;
+    cols.clear();
     for (int fa = 0; fa < nFact; fa++)
         if (sel == nullptr || sel[fa] == 1) cols.push_back(fa);
     const int k = static_cast<int>(cols.size());
-    Work Xs(nObs, k > 0 ? k : 1), Bs(k > 0 ? k : 1, nResp), Yh(nObs, nResp);
-    std::vector<double> b0(nResp), r2(nResp);
+    double** Xs = xs.Shape(nObs, k > 0 ? k : 1);
+    double** Bs = bs.Shape(k > 0 ? k : 1, nResp);
+    double** Yh = yh.Shape(nObs, nResp);
+    b0.resize(nResp);
+    r2.resize(nResp);
     for (int i = 0; i < nObs; i++)
         for (int c = 0; c < k; c++) Xs[i][c] = X[i][cols[c]];
     regression(nObs, nResp, k, Y, Xs, Bs, b0.data(), Yh, r2.data());
@@ -318,16 +326,19 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
                                    const double* const* X, double** Res, const int* sel, int type,
                                    double ratio)
 {
-    std::vector<int> cols;
+    thread_local std::vector<int> cols;
+    thread_local Scratch sc, z, c, s;
+    cols.clear();
     for (int v = 0; v < nVar; v++)
         if (sel == nullptr || sel[v] == 1) cols.push_back(v);
     const int k = static_cast<int>(cols.size());
     int axes = 0;
-    Work scores(k > 0 ? k : 1, nObs);
+    double** scores = sc.Shape(k > 0 ? k : 1, nObs);
     if (k > 0 && (type == 1 || type == 2)) {
         // The selected variables in rows, scaled so that their cross products are
         // covariances (type 1) or correlations (type 2).
-        Work Z(k, nObs), C(k, k);
+        double** Z = z.Shape(k, nObs);
+        double** C = c.Shape(k, k);
         for (int c = 0; c < k; c++)
             for (int i = 0; i < nObs; i++) Z[c][i] = X[i][cols[c]];
         if (type == 1) {
@@ -344,7 +355,7 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
     const double limit = (nObs - 2) / ratio;
     int use = axes;
     if (!(limit >= use)) use = limit > 0 ? static_cast<int>(limit) : 0;
-    Work S(nObs, use > 0 ? use : 1);
+    double** S = s.Shape(nObs, use > 0 ? use : 1);
     for (int i = 0; i < nObs; i++)
         for (int a = 0; a < use; a++) S[i][a] = scores[a][i];
     Regression_ResidualsSelect(nObs, nResp, use, Y, S, Res, nullptr);
