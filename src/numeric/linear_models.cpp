@@ -327,7 +327,7 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
                                    double ratio)
 {
     thread_local std::vector<int> cols;
-    thread_local Scratch sc, z, c, s;
+    thread_local Scratch sc, z, cross, s;
     cols.clear();
     for (int v = 0; v < nVar; v++)
         if (sel == nullptr || sel[v] == 1) cols.push_back(v);
@@ -338,7 +338,7 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
         // The selected variables in rows, scaled so that their cross products are
         // covariances (type 1) or correlations (type 2).
         double** Z = z.Shape(k, nObs);
-        double** C = c.Shape(k, k);
+        double** C = cross.Shape(k, k);
         for (int c = 0; c < k; c++)
             for (int i = 0; i < nObs; i++) Z[c][i] = X[i][cols[c]];
         if (type == 1) {
