@@ -119,7 +119,9 @@ void EuclideanUpper(int n, const double* const* X, double** D, const std::vector
 {
     const int q = static_cast<int>(vars.size());
     const int* v = vars.data();
-    std::vector<char> complete(n, 1);
+    // Kept by the calling thread: the permutation tests form these distances every iteration.
+    thread_local std::vector<char> complete;
+    complete.assign(n, 1);
     if (skipMissing)
         for (int i = 0; i < n; i++)
             for (int t = 0; t < q; t++)
@@ -141,10 +143,14 @@ void EuclideanUpper(int n, const double* const* X, double** D, const std::vector
     }
 }
 
-std::vector<int> AllOf(int p)
+// The variables that take part (all p, or those with sel[k] != 0), in a list kept by the
+// calling thread.
+const std::vector<int>& Variables(int p, const int* sel)
 {
-    std::vector<int> v(p);
-    for (int k = 0; k < p; k++) v[k] = k;
+    thread_local std::vector<int> v;
+    v.clear();
+    for (int k = 0; k < p; k++)
+        if (sel == nullptr || sel[k] != 0) v.push_back(k);
     return v;
 }
 
@@ -185,22 +191,19 @@ double ChordSquared(int n, const double* x, const double* y, Use use)
 void EucliDist(int n, int p, const double* const* X, double** D)
 {
     HandleEventInfoWhere("EucliDist");
-    EuclideanUpper(n, X, D, AllOf(p), false, true);
+    EuclideanUpper(n, X, D, Variables(p, nullptr), false, true);
 }
 
 void EucliDistMV(int n, int p, const double* const* X, double** D)
 {
     HandleEventInfoWhere("EucliDistMV");
-    EuclideanUpper(n, X, D, AllOf(p), true, true);
+    EuclideanUpper(n, X, D, Variables(p, nullptr), true, true);
 }
 
 void EucliDistMVSelect(int n, int p, const double* const* X, double** D, const int* sel)
 {
     HandleEventInfoWhere("EucliDistMVSelect");
-    std::vector<int> selected;
-    for (int k = 0; k < p; k++)
-        if (sel[k] != 0) selected.push_back(k);
-    EuclideanUpper(n, X, D, selected, true, false);
+    EuclideanUpper(n, X, D, Variables(p, sel), true, false);
 }
 
 void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, int var)
