@@ -10,9 +10,11 @@
 #include "numeric/progress.h"
 #include "shell/answers.h"
 #include "shell/formatted_data.h"
+#include "shell/derive.h"
 #include "shell/globals.h"
 #include "shell/import.h"
 #include "shell/menus.h"
+#include "shell/merge.h"
 #include "shell/preferences.h"
 #include "shell/track_file.h"
 
@@ -71,36 +73,42 @@ int UseOtherSession()
     std::fprintf(out, "\n\n");
     if (choice == 3) return 1;
     if (choice == 2) {
-        // Deriving a modified data set is not available in this version.
-        std::fprintf(out, "Modified data from another session is not available in this version.\n");
-        return -1;
+        PickSomeFormda();  // writes this session's own file and names it in whichFormda
+    } else {
+        OpenFormda(1);  // reads the file, so a damaged one stops here
+        ClearLine();
     }
-    OpenFormda(1);  // reads the file, so a damaged one stops here
-    ClearLine();
     FreeGlobals2();  // the session loads the data again once it has its track file
     WriteTrack(0);
     FreeGlobals1();
     return 0;
 }
 
-// Choice 3: merge two sessions. The first session's data are loaded and both files
-// checked; joining them is not available in this version, so the first session's data
-// are released and the options shown again.
-void MergeSessions()
+// Choice 3: merge two sessions. The first session's data are loaded and joined with the
+// second's into this session's file. True when the session got data; otherwise the
+// first session's data are released and the options shown again.
+bool MergeSessions()
 {
     std::fprintf(out, "\nEnter names of the sessions from which data is to be merged:");
     std::fprintf(out, "\nFirst session name: ");
     const std::string first = ReadOtherSessionFormda();
-    if (!Opens(first)) return;
+    if (!Opens(first)) return false;
     SetFormdaName(first);
     OpenFormda(1);
     ClearLine();
     std::fprintf(out, "Second session name: ");
-    const std::string second = ReadOtherSessionFormda();
-    if (Opens(second))
-        std::fprintf(out, "\nMerging formatted data from two sessions is not available in this "
-                          "version.\n");
+    std::string second = ReadOtherSessionFormda();
+    if (Opens(second)) {
+        std::snprintf(dataName, sizeof dataName, "%s", first.c_str());
+        if (MergeFormda(&second[0]) == 1) {
+            WriteTrack(0);
+            FreeGlobals1();
+            FreeGlobals2();
+            return true;
+        }
+    }
     FreeGlobals2();
+    return false;
 }
 
 }  // namespace
@@ -128,7 +136,7 @@ int SetFormda()
             break;
         }
         case 3:
-            MergeSessions();
+            if (MergeSessions()) return 0;
             break;
         default:
             return 1;

@@ -92,8 +92,6 @@ TEST_F(SessionsTest, DataForSessionRoadsThatGiveNoData)
         {"no such session", "N\ns2\n2\nnone\n4\nX\n", "\ncan't open noneFormda.txt \n", 2},
         {"return from the file question", "N\ns2\n2\ns1\n3\nX\n", "", 1},
         {"return to the main menu", "N\ns2\n4\nX\n", "", 1},
-        {"modified data, not available", "N\ns2\n2\ns1\n2\n4\nX\n", "", 2},
-        {"merge, not available", "N\ns2\n3\ns1\ns1\n4\nX\n", "", 2},
         {"merge of a session without data", "N\ns2\n3\nnone\n4\nX\n", "\ncan't open noneFormda.txt \n", 2},
     };
     for (const auto& c : cases) {

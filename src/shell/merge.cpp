@@ -1,0 +1,278 @@
+#include "shell/merge.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "numeric/checked_input.h"
+#include "numeric/console.h"
+#include "shell/derive.h"
+#include "shell/formatted_data.h"
+#include "shell/globals.h"
+#include "shell/species_maps.h"
+
+namespace {
+
+// Characters a second-session community label may have to receive the suffix "b".
+constexpr int renamableLabelChars = labelSize - 2;
+
+// The second file, closed when the merge ends either way.
+class SecondFile {
+public:
+    explicit SecondFile(const char* name) : name_(name), fp_(fopenck(name, volumeName, "r"))
+    {
+        if (!fp_) throw 4;
+    }
+    ~SecondFile() { Close(); }
+    SecondFile(const SecondFile&) = delete;
+    SecondFile& operator=(const SecondFile&) = delete;
+
+    // The checked readers close the file themselves before they end the run.
+    int Int()
+    {
+        int v = 0;
+        Guard([&] { freadck(fp_, "%d", &v, name_); });
+        return v;
+    }
+    double Double()
+    {
+        double v = 0;
+        Guard([&] { freadck(fp_, "%lf", &v, name_); });
+        return v;
+    }
+    std::string Label()
+    {
+        char label[labelSize];
+        Guard([&] { ReadLabelToken(fp_, label, labelSize - 1, name_); });
+        return label;
+    }
+    std::string Line(int max)
+    {
+        std::string text(static_cast<size_t>(max) + 1, '\0');
+        Guard([&] { freadlineck(fp_, max, &text[0], name_); });
+        text.resize(std::strlen(text.c_str()));
+        TrimTrailingBlanks(&text[0]);
+        text.resize(std::strlen(text.c_str()));
+        return text;
+    }
+    std::string SpaceLine(int max)
+    {
+        std::string text(static_cast<size_t>(max) + 1, '\0');
+        Guard([&] { freadlineck_Space(fp_, max, &text[0], name_); });
+        text.resize(std::strlen(text.c_str()));
+        return text;
+    }
+    char MapChar()
+    {
+        int c = 0;
+        Guard([&] { c = ScanChar(fp_, "0 1", name_); });
+        return static_cast<char>(c);
+    }
+    // The next whitespace-delimited token, however long; false at the end of the file.
+    bool Token(std::string& text)
+    {
+        text.clear();
+        int c;
+        while ((c = std::fgetc(fp_)) != EOF && std::isspace(c)) {
+        }
+        while (c != EOF && !std::isspace(c)) {
+            text.push_back(static_cast<char>(c));
+            c = std::fgetc(fp_);
+        }
+        if (c != EOF) std::ungetc(c, fp_);
+        return !text.empty();
+    }
+    // A token that must be there: the end of the file ends the run (code 2).
+    std::string RequiredToken()
+    {
+        std::string text;
+        if (!Token(text)) Fail();
+        return text;
+    }
+    // A count that cannot be: ends the run as a value that does not convert (code 2).
+    [[noreturn]] void Fail()
+    {
+        FILE* fp = fp_;
+        fp_ = nullptr;
+        FailReading(fp, name_);
+    }
+    void Close()
+    {
+        if (fp_) std::fclose(fp_);
+        fp_ = nullptr;
+    }
+
+private:
+    template <class Read>
+    void Guard(Read read)
+    {
+        try {
+            read();
+        } catch (...) {
+            fp_ = nullptr;  // already closed by the reader
+            throw;
+        }
+    }
+    const char* name_;
+    FILE* fp_;
+};
+
+int Refuse(const char* message)
+{
+    std::fprintf(out, "%s", message);
+    return 0;
+}
+
+// One OTU of the oldest layout: two characters per trait, each pair a number.
+void DecodeTraitPairs(const std::string& token, std::vector<double>& row)
+{
+    for (size_t k = 0; k < row.size(); ++k) {
+        char pair[3] = {0, 0, 0};
+        for (size_t c = 0; c < 2; ++c)
+            if (2 * k + c < token.size()) pair[c] = token[2 * k + c];
+        row[k] = static_cast<float>(std::atof(pair));
+    }
+}
+
+}  // namespace
+
+int MergeFormda(char* secondFile)
+{
+    SecondFile file(secondFile);
+    file.Line(static_cast<int>(sizeof dataName) - 1);  // the second title is not used
+    std::string title = std::string(dataName) + " " + secondFile;
+    title.resize(std::min(title.size(), sizeof dataName - 1));
+
+    SessionData joined = CaptureSessionData();
+    // Traits: the same ones, in the same order, of the same types.
+    if (file.Int() != nch) return Refuse("\nThe number of traits do not match.\n\n");
+    for (int t = 0; t < nch; ++t)
+        if (file.Label() != chLabel[t]) return Refuse("\nLabels for traits do not match (or their order).\n\n");
+    for (int t = 0; t < nch; ++t)
+        if (file.Int() != chtype[t]) return Refuse("\nTrait types do not match.\n\n");
+    for (int t = 0; t < nch; ++t) file.Double();  // ranges
+    for (int t = 0; t < nch; ++t) file.Int();     // numbers of states
+
+    // Communities: the second session's follow the first's; a label already used in the
+    // first session gets the suffix "b".
+    const int ncsm2 = file.Int();
+    if (ncsm2 < 0) file.Fail();
+    for (int c = 0; c < ncsm2; ++c) {
+        std::string label = file.Label();
+        auto inFirst = [&](const std::string& l) {
+            for (int k = 0; k < ncsm; ++k)
+                if (l == reLabel[k]) return true;
+            return false;
+        };
+        if (inFirst(label)) {
+            if (static_cast<int>(label.size()) <= renamableLabelChars) label += "b";
+            if (inFirst(label)) {
+                std::fprintf(out, "\b\nThere are releve labels in the second session that are identical to\n");
+                std::fprintf(out, "labels in the first session. Change them (or reduce the second\n");
+                std::fprintf(out, "session labels length to %d letters or digits) and try again.\n",
+                             renamableLabelChars);
+                return 0;
+            }
+        }
+        joined.reLabel.push_back(label);
+    }
+    const int tcst2 = file.Int();
+    if (tcst2 < 0) file.Fail();
+    for (int c = 0; c < ncsm2; ++c) joined.ncst.push_back(file.Int());
+    for (double code : ca_code)
+        if (file.Double() != code)
+            return Refuse("\nTranslating values for cover-abundance scale codes do not match.\n\n");
+
+    // B and W: the second session's OTUs below the first's, its values only in its own
+    // communities.
+    joined.tcst = tcst + tcst2;
+    joined.ncsm = ncsm + ncsm2;
+    for (auto& row : joined.W) row.resize(joined.ncsm, 0.0);
+    const std::string layout = file.RequiredToken();
+    const bool tagged = layout == formdaLayoutTag || layout == formdaPreviousTag;
+    std::vector<std::vector<double>> B2(tcst2, std::vector<double>(nch));
+    std::vector<std::vector<double>> W2(tcst2, std::vector<double>(joined.ncsm, 0.0));
+    if (tagged) {
+        for (auto& row : B2)
+            for (double& v : row) v = file.Double();
+        for (auto& row : W2)
+            for (int c = 0; c < ncsm2; ++c) row[ncsm + c] = file.Double();
+    } else {
+        for (int o = 0; o < tcst2; ++o) {
+            DecodeTraitPairs(o == 0 ? layout : file.RequiredToken(), B2[o]);
+            for (int c = 0; c < ncsm2; ++c) W2[o][ncsm + c] = file.Double();
+        }
+    }
+    joined.B.insert(joined.B.end(), B2.begin(), B2.end());
+    joined.W.insert(joined.W.end(), W2.begin(), W2.end());
+
+    // Environment: the same variables.
+    if (file.Int() != nenv) return Refuse("\nThe number of environmental variables do not match.\n\n");
+    std::string envNames = envName;
+    if (nenv > 0) {
+        std::string first = file.Label();
+        if (first == versionFormda) {
+            bool same = file.Int() == optEnvVarType;
+            for (int v = 0; v < nenv; ++v) same = file.Int() == envVarType[v] && same;
+            if (!same) return Refuse("\nThe types of environmental variables do not match.\n\n");
+            first = file.Label();
+        }
+        for (int v = 0; v < nenv; ++v) {
+            if ((v == 0 ? first : file.Label()) != envLabel[v])
+                return Refuse("\nLabels for environmental variables do not match.\n\n");
+        }
+        envNames += " " + file.Line(static_cast<int>(sizeof envName) - 1);
+        envNames.resize(std::min(envNames.size(), sizeof envName - 1));
+        joined.E.resize(joined.ncsm, std::vector<double>(nenv, 0.0));
+        for (int v = 0; v < nenv; ++v)
+            for (int c = 0; c < ncsm2; ++c) joined.E[ncsm + c][v] = file.Double();
+    }
+
+    // Species: both sessions have them, or neither.
+    const int nSpp2 = file.Int();
+    if ((nSpp > 0) != (nSpp2 > 0))
+        return Refuse("\nOne session has species names and the other not.\nBoth files must have or not "
+                      "have species names.\n\n");
+    if (nSpp2 > 0) {
+        file.Line(150);  // the second species file name is not used
+        for (int s = 0; s < nSpp2; ++s) joined.spp.push_back(file.SpaceLine(labelSize - 1));
+        for (auto& row : joined.sppRelMap) row.append(ncsm2, '0');
+        for (int s = 0; s < nSpp2; ++s) {
+            std::string row(ncsm, '0');
+            for (int c = 0; c < ncsm2; ++c) row.push_back(file.MapChar());
+            joined.sppRelMap.push_back(row);
+        }
+        for (auto& row : joined.cstSppMap) row.append(nSpp2, '0');
+        for (int o = 0; o < tcst2; ++o) {
+            std::string row(nSpp, '0');
+            for (int s = 0; s < nSpp2; ++s) row.push_back(file.MapChar());
+            joined.cstSppMap.push_back(row);
+        }
+        joined.nSpp = nSpp + nSpp2;
+    }
+    std::string keyword;
+    file.Token(keyword);  // the moving-window keyword; the rest of the file is not used
+    file.Close();
+
+    // The first session's phylogeny covers only its own OTUs: the merged data set has none.
+    joined.hasPhylogeny = false;
+    joined.F.clear();
+    joined.phyloData.clear();
+    joined.phylogenyVarType.clear();
+    joined.nClados = 0;
+    InstallSessionData(joined);
+    std::snprintf(dataName, sizeof dataName, "%s", title.c_str());
+    std::snprintf(envName, sizeof envName, "%s", envNames.c_str());
+    dirtyOrig = 0;
+
+    if (nSpp > 0) {
+        CheckSpeciesMerge();
+        CheckCSTsSameSpecies();
+    }
+    CheckData(1);
+    std::snprintf(whichFormda, sizeof whichFormda, "%s%s", sessionName, formdaExt);
+    WriteFormda(tcst, whichFormda, dataName, csm_Float, cadat);
+    return 1;
+}
