@@ -120,9 +120,12 @@ TEST(CommunityTransformations, PairingCommunitiesIntoUnits)
 // phylogenetic distance matrix; trait groups 1 1 2), then the written file is loaded.
 class DerivationTest : public session_test::SessionFilesTest {
 protected:
-    void Derive(const std::string& answers)
+    void Derive(const std::string& answers, const char* source = nullptr)
     {
-        std::snprintf(whichFormda, sizeof whichFormda, "%s/derive_sourceFormda.txt", KELBOR_TEST_DATA);
+        if (source)
+            std::snprintf(whichFormda, sizeof whichFormda, "%s", source);
+        else
+            std::snprintf(whichFormda, sizeof whichFormda, "%s/derive_sourceFormda.txt", KELBOR_TEST_DATA);
         std::snprintf(sessionName, sizeof sessionName, "der");
         {
             ConsoleInput input(answers);
@@ -207,12 +210,30 @@ TEST_F(DerivationTest, WrongLabelsAndPositionsAreAskedAgain)
               std::string::npos);
     EXPECT_EQ(nch, 1);
     EXPECT_STREQ(chLabel[0], "woody");
+    EXPECT_EQ(onsta[0], 1);  // states recounted over the kept OTUs, both woody
     // Without the trim the OTUs stay as chosen: the first is the old third.
     ASSERT_EQ(tcst, 2);
     EXPECT_EQ(Of(csm_Float, 2, 1), (Rows{{1}, {1}}));
     EXPECT_EQ(Of(cadat, 2, 1), (Rows{{4}, {0}}));
     EXPECT_EQ(Of(phylogenyRese, 2, 2), (Rows{{0, 2}, {2, 0}}));
     EXPECT_EQ(Map(cstSppMap, 2, 3), (std::vector<std::string>{"100", "100"}));
+}
+
+TEST_F(DerivationTest, PhylogeneticVariablesFollowTheKeptOTUs)
+{
+    std::string text = session_test::ReadFile(std::string(KELBOR_TEST_DATA) + "/derive_sourceFormda.txt");
+    const std::string distances = "1\n3\n0\t1\t2\t3\t\n1\t0\t4\t5\t\n2\t4\t0\t6\t\n3\t5\t6\t0\t\n";
+    ASSERT_NE(text.find(distances), std::string::npos);
+    text.replace(text.find(distances), distances.size(),
+                 "1\n2\n2\n3\t1\t\n0.1\t1\t\n0.2\t0\t\n0.3\t1\t\n0.4\t0\t\n");
+    session_test::WriteText("varsFormda.txt", text);
+    Derive("1\n2\n3\nk 4 2 1\ny\n1\n1\ny\n", "varsFormda.txt");
+    ASSERT_EQ(tcst, 2);
+    ASSERT_TRUE(hasPhylogeny);
+    ASSERT_EQ(phylogenyMatrixType, 2);
+    ASSERT_EQ(nClados, 2);
+    EXPECT_EQ(std::vector<int>(phylogenyVarType, phylogenyVarType + 2), (std::vector<int>{3, 1}));
+    EXPECT_EQ(Of(phylogenyData, 2, 2), (Rows{{0.4, 0}, {0.1, 1}}));
 }
 
 TEST_F(DerivationTest, PoolingAveragesOnlyKnownValues)
