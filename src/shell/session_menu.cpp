@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
@@ -51,6 +53,30 @@ bool Opens(const std::string& name)
     return true;
 }
 
+// True when the data file `name` is this session's own formatted data file, the one a
+// derivation or a merge writes: the same name, or the same file reached by another path.
+// Such a source would be replaced by what is derived from it, under the feet of every
+// session that uses it as it is.
+bool IsOwnDataFile(const std::string& name)
+{
+    const std::string own = std::string(volumeName) + sessionName + formdaExt;
+    const std::string other = std::string(volumeName) + name;
+    if (own == other) return true;
+    struct stat a, b;
+    return stat(own.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Refuses this session's own data file as the source of new data; true when refused.
+bool RefusedAsSource(const std::string& name)
+{
+    if (!IsOwnDataFile(name)) return false;
+    std::fprintf(out, "\nFile %s is this session's own formatted data file: its data can only be used as "
+                      "it is.\n",
+                 name.c_str());
+    return true;
+}
+
 void SetFormdaName(const std::string& name)
 {
     std::snprintf(whichFormda, sizeof whichFormda, "%s", name.c_str());
@@ -73,6 +99,7 @@ int UseOtherSession()
     std::fprintf(out, "\n\n");
     if (choice == 3) return 1;
     if (choice == 2) {
+        if (RefusedAsSource(name)) return -1;
         PickSomeFormda();  // writes this session's own file and names it in whichFormda
     } else {
         OpenFormda(1);  // reads the file, so a damaged one stops here
@@ -92,13 +119,13 @@ bool MergeSessions()
     std::fprintf(out, "\nEnter names of the sessions from which data is to be merged:");
     std::fprintf(out, "\nFirst session name: ");
     const std::string first = ReadOtherSessionFormda();
-    if (!Opens(first)) return false;
+    if (!Opens(first) || RefusedAsSource(first)) return false;
     SetFormdaName(first);
     OpenFormda(1);
     ClearLine();
     std::fprintf(out, "Second session name: ");
     std::string second = ReadOtherSessionFormda();
-    if (Opens(second)) {
+    if (Opens(second) && !RefusedAsSource(second)) {
         std::snprintf(dataName, sizeof dataName, "%s", first.c_str());
         if (MergeFormda(&second[0]) == 1) {
             WriteTrack(0);

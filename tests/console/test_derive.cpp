@@ -152,4 +152,53 @@ TEST_F(DeriveConsoleTest, AveragingNominalVariablesIsRefused)
     EXPECT_TRUE(Contains(derived_, "5 \n3\t1\t\npH\twet\t\nenv.txt \n1\t-999\t1\t\n1\t0\t0\t\n"));
 }
 
+// A session whose track was emptied (N on an existing name) still has its data file, and
+// other sessions may use that file as it is: neither a derivation nor a merge may take it
+// as a source, since they write this session's own file. Typed by another path to the
+// same file, it is refused the same way.
+TEST(DeriveOwnFileTest, ThisSessionsOwnFileIsRefusedAsASource)
+{
+    const std::string dataOptions =
+        "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
+        "   3  merge formatted data from two sessions\n   4  return to main menu \nType option no.: ";
+    const std::string refusal =
+        "\nFile srcFormda.txt is this session's own formatted data file: its data can only be "
+        "used as it is.\n";
+    const struct {
+        const char* road;
+        std::string answers;
+        std::string typedFile;
+    } cases[] = {
+        {"derived from its own name", "2\nsrc\n2\n", "srcFormda.txt"},
+        {"derived from another path to its file", "2\n./src\n2\n", "./srcFormda.txt"},
+        {"merged as the first session", "3\nsrc\n", "srcFormda.txt"},
+        {"merged as the second session", "3\nsec\n./src\n", "./srcFormda.txt"},
+    };
+    const std::string source = DataFixture("derive_sourceFormda.txt");
+    const std::string second = DataFixture("merge_secondFormda.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        KelborFolder folder;
+        folder.Write("srcFormda.txt", source);
+        folder.Write("secFormda.txt", second);
+        folder.Write("useTrk.txt", "srcFormda.txt\n07Jul17\n");
+        const KelborResult run = folder.Run("N\nsrc\n" + c.answers + "4\nX\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, Replaced(refusal, "srcFormda.txt", c.typedFile) + dataOptions));
+        EXPECT_EQ(Count(run.out, dataOptions), 2);
+        EXPECT_FALSE(Contains(run.out, "GETTING DATA FROM ANOTHER SESSION"));
+        EXPECT_EQ(folder.Read("srcFormda.txt", false), source);
+        EXPECT_EQ(folder.Read("secFormda.txt", false), second);
+        EXPECT_EQ(folder.Read("srcTrk.txt"), "");
+    }
+    // Used as it is, its own file is only read: the session opens with it.
+    KelborFolder folder;
+    folder.Write("srcFormda.txt", source);
+    const KelborResult run = folder.Run("N\nsrc\n2\nsrc\n1\nC\nX\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "SESSION MENU"));
+    EXPECT_EQ(folder.Read("srcFormda.txt", false), source);
+    EXPECT_EQ(folder.Read("srcTrk.txt"), "srcFormda.txt\n07Jul17\n");
+}
+
 }  // namespace
