@@ -150,6 +150,11 @@ int ChooseCommunityOption()
                 continue;
             }
         }
+        // The window size must be even and at most the number of communities.
+        if (option == 5 && ncsm < 2) {
+            std::fprintf(out, "\b\nThis option is not possible, for the number of communities must be at least 2.\n");
+            continue;
+        }
         if ((option == 3 || option == 5) && temEnvBin == 1)
             std::fprintf(out, "\b\nWarning! Binary environmental variables will be averaged, and therefore "
                               "will become quantitative.\n");

@@ -123,6 +123,21 @@ TEST_F(DeriveConsoleTest, ChangeOnAnOddNumberOfCommunitiesIsRefused)
     EXPECT_TRUE(Contains(folder_.Read("derFormda.txt"), "5 \nA\tB\tC\tD\tE\t\n"));
 }
 
+TEST_F(DeriveConsoleTest, SplitMovingWindowOnASingleCommunityIsRefused)
+{
+    // No even window size fits in one community: the option is refused, not asked forever.
+    folder_.Write("oneFormda.txt", "one community \n1 \nh\t\n3\t\n0\t\n2\t\n1 \nA\t\n2 \n0\t\n"
+                                   "0\t0\t0\t0\t0\t0\t0\t\n\n25Jun2016 \n1\t\n2\t\n\n1\t\n3\t\n\n0 \n0 \n"
+                                   "SMW 1\n0\n0\nMon Dec 21 10:00:00 2026\n");
+    const KelborResult run = folder_.Run("N\nder\n2\none\n2\n1\n1\n5\n1\nn\nC\nX\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "\nThis option is not possible, for the number of communities must be at "
+                                  "least 2.\n"));
+    EXPECT_FALSE(Contains(run.out, "Enter the size of the split moving-window"));
+    EXPECT_EQ(Count(run.out, communityOptions), 2);
+    EXPECT_TRUE(Contains(folder_.Read("derFormda.txt"), "1 \nA\t\n2 \n"));
+}
+
 TEST_F(DeriveConsoleTest, SplitMovingWindowOfAnEvenSize)
 {
     const KelborResult run = Derive("1\n1\n5\n3\n4\n1\nn\n");
