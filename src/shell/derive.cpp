@@ -276,16 +276,6 @@ void SetEnvironmentKind(SessionData& d)
     if (d.optEnvVarType == 2 && d.nenv == 1) d.optEnvVarType = 1;
 }
 
-void SetEnvironmentFlags()
-{
-    temEnvBin = temEnvQual = temEnvQuant = 0;
-    for (int j = 0; j < nenv; ++j) {
-        if (envVarType[j] == 1) temEnvBin = 1;
-        if (envVarType[j] == 2) temEnvQual = 1;
-        if (envVarType[j] == 3) temEnvQuant = 1;
-    }
-}
-
 // The species-by-community map of new communities, each formed from the old communities
 // listed for it: '1' where the species occurs in one of them.
 void RebuildSpeciesMap(SessionData& d, const std::vector<std::vector<int>>& sources)
@@ -463,49 +453,7 @@ char** MapOf(const std::vector<std::string>& rows, int n, int width)
 
 SessionData CaptureSessionData()
 {
-    SessionData d;
-    d.nch = nch;
-    d.ncsm = ncsm;
-    d.tcst = tcst;
-    d.nenv = nenv;
-    d.nSpp = nSpp;
-    d.nClados = nClados;
-    for (int t = 0; t < nch; ++t) {
-        d.chLabel.push_back(chLabel[t]);
-        d.chtype.push_back(chtype[t]);
-        d.chrange.push_back(chrange[t]);
-        d.onsta.push_back(onsta[t]);
-        d.traitGroups.push_back(traitGroups ? traitGroups[t] : 0);
-    }
-    d.hasTraitGroups = hasTraitGroups;
-    for (int c = 0; c < ncsm; ++c) {
-        d.reLabel.push_back(reLabel[c]);
-        d.ncst.push_back(ncst ? ncst[c] : 0);
-    }
-    for (int o = 0; o < tcst; ++o) {
-        d.B.emplace_back(csm_Float[o], csm_Float[o] + nch);
-        d.W.emplace_back(cadat[o], cadat[o] + ncsm);
-        if (nSpp > 0) d.cstSppMap.push_back(MapRow(cstSppMap[o], nSpp));
-    }
-    for (int c = 0; c < ncsm && nenv > 0; ++c) d.E.emplace_back(env[c], env[c] + nenv);
-    for (int v = 0; v < nenv; ++v) {
-        d.envLabel.push_back(envLabel[v]);
-        d.envVarType.push_back(envVarType[v]);
-    }
-    d.optEnvVarType = optEnvVarType;
-    for (int s = 0; s < nSpp; ++s) {
-        d.spp.push_back(spp[s]);
-        d.sppRelMap.push_back(MapRow(sppRelMap[s], ncsm));
-    }
-    d.hasPhylogeny = hasPhylogeny;
-    d.phylogenyMatrixType = phylogenyMatrixType;
-    if (hasPhylogeny && phylogenyMatrixType == 2) {
-        d.phylogenyVarType.assign(phylogenyVarType, phylogenyVarType + nClados);
-        for (int o = 0; o < tcst; ++o) d.phyloData.emplace_back(phylogenyData[o], phylogenyData[o] + nClados);
-    } else if (hasPhylogeny) {
-        for (int o = 0; o < tcst; ++o) d.F.emplace_back(phylogenyRese[o], phylogenyRese[o] + tcst);
-    }
-    return d;
+    return Subset(AllInOrder(nch), AllInOrder(tcst), AllInOrder(ncsm), AllInOrder(nenv));
 }
 
 void InstallSessionData(const SessionData& d)
@@ -524,30 +472,10 @@ void InstallSessionData(const SessionData& d)
     traitGroups = VectorOf(d.traitGroups, nch);
     hasTraitGroups = d.hasTraitGroups;
     reLabel = LabelsOf(d.reLabel, ncsm);
-    ncst = VectorOf(d.ncst, ncsm);
 
-    nchor = newVector<int>(nch);
-    weight = newVector<double>(nch);
-    rcst = newVector<int>(nch);
-    nGrPoly = newVector<int>(nch);
-    weight_OTUs = newVector<int>(tcst);
-    partition_OTUs = newVector<int>(tcst);
-    relSelect = newVector<int>(ncsm);
+    AllocateSessionVectors();
+    for (int c = 0; c < ncsm && c < static_cast<int>(d.ncst.size()); ++c) ncst[c] = d.ncst[c];
     eVarSelect = newVector<int>(std::max(ncsm, nenv));
-    partLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsP = newVector<int>(maxPartitions);
-    groupRelP = newMatrix<int>(maxPartitions, ncsm);
-    grLabelP = newArray3D<char>(maxPartitions, ncsm, groupLabelSize);
-    groupRel = groupRelP[0];
-    grLabel = grLabelP[0];
-    partCstLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsCstP = newVector<int>(maxPartitions);
-    groupCstP = newMatrix<int>(maxPartitions, tcst);
-    grCstLabelP = newArray3D<char>(maxPartitions, tcst, groupLabelSize);
-    whichLevelGrCstP = newVector<int>(maxPartitions);
-    groupCst = groupCstP[0];
-    grCstLabel = grCstLabelP[0];
-    cstTrack = newMatrix<int>(nch, tcst);
 
     csm_Float = MatrixOf(d.B, tcst, nch);
     cadat = MatrixOf(d.W, tcst, ncsm);

@@ -55,34 +55,7 @@ int ReadCount(FILE* fp, const char* what)
     return n;
 }
 
-// Reads a whole token, however long, into text; false at the end of the file.
-bool ReadWholeToken(FILE* fp, std::string& text)
-{
-    text.clear();
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        text.push_back(static_cast<char>(c));
-        c = std::fgetc(fp);
-    }
-    if (c != EOF) std::ungetc(c, fp);
-    return !text.empty();
-}
 
-// One OTU of the oldest layout: its trait codes, two characters per trait, as numbers
-// rounded to single precision.
-void DecodeTraitPairs(const std::string& token, double* row)
-{
-    for (int k = 0; k < nch; ++k) {
-        char pair[3] = {0, 0, 0};
-        for (int c = 0; c < 2; ++c) {
-            const size_t at = 2 * static_cast<size_t>(k) + c;
-            if (at < token.size()) pair[c] = token[at];
-        }
-        row[k] = static_cast<float>(std::atof(pair));
-    }
-}
 
 // The map rows of the species section: `rows` lines of `cols` characters '0' or '1'.
 void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
@@ -147,8 +120,8 @@ void ReadPhylogeny(FILE* fp, const char* what)
     }
 }
 
-// The selection, partition and work vectors of a loaded data set, zero-filled; the
-// current partitions are the first ones.
+}  // namespace
+
 void AllocateSessionVectors()
 {
     nchor = newVector<int>(nch);
@@ -175,7 +148,6 @@ void AllocateSessionVectors()
     ncst = newVector<int>(ncsm);
 }
 
-// The kinds of variable E holds, from their types (type 4 raises none of the flags).
 void SetEnvironmentFlags()
 {
     temEnvBin = temEnvQual = temEnvQuant = 0;
@@ -186,7 +158,31 @@ void SetEnvironmentFlags()
     }
 }
 
-}  // namespace
+bool ReadWholeToken(FILE* fp, std::string& text)
+{
+    text.clear();
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        text.push_back(static_cast<char>(c));
+        c = std::fgetc(fp);
+    }
+    if (c != EOF) std::ungetc(c, fp);
+    return !text.empty();
+}
+
+void DecodeTraitPairs(const std::string& token, int n, double* row)
+{
+    for (int k = 0; k < n; ++k) {
+        char pair[3] = {0, 0, 0};
+        for (int c = 0; c < 2; ++c) {
+            const size_t at = 2 * static_cast<size_t>(k) + c;
+            if (at < token.size()) pair[c] = token[at];
+        }
+        row[k] = static_cast<float>(std::atof(pair));
+    }
+}
 
 SafeOutputFile::SafeOutputFile(const char* name, const char* folder, int openFailureCode)
     : path_(std::string(folder ? folder : "") + name)
@@ -435,7 +431,7 @@ void OpenFormda(int /*full*/)
         // Oldest layout: per OTU a token of trait codes, then its composition values.
         for (int i = 0; i < tcst; ++i) {
             if (i > 0 && !ReadWholeToken(fp, tag)) FailReading(fp, what);
-            DecodeTraitPairs(tag, csm_Float[i]);
+            DecodeTraitPairs(tag, nch, csm_Float[i]);
             for (int j = 0; j < ncsm; ++j) ReadDouble(fp, &cadat[i][j], what);
         }
     }

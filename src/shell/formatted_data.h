@@ -107,3 +107,16 @@ bool AnythingLeft(FILE* fp);
 
 // Removes the blanks at the end of a text in place.
 void TrimTrailingBlanks(char* s);
+
+// Allocates, zero-filled for the current counts, the selection, partition and work vectors
+// of a loaded data set (ncst included, eVarSelect not: it waits for nenv); the current
+// partitions are the first ones.
+void AllocateSessionVectors();
+// Sets temEnvBin, temEnvQual and temEnvQuant from the types of E's variables (type 4
+// raises none of them).
+void SetEnvironmentFlags();
+// Reads a whole token, however long, into text; false at the end of the file.
+bool ReadWholeToken(FILE* fp, std::string& text);
+// One OTU of the oldest layout: its codes of n traits, two characters per trait, as
+// numbers rounded to single precision.
+void DecodeTraitPairs(const std::string& token, int n, double* row);

@@ -1,8 +1,6 @@
 #include "shell/merge.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,19 +69,7 @@ public:
         return static_cast<char>(c);
     }
     // The next whitespace-delimited token, however long; false at the end of the file.
-    bool Token(std::string& text)
-    {
-        text.clear();
-        int c;
-        while ((c = std::fgetc(fp_)) != EOF && std::isspace(c)) {
-        }
-        while (c != EOF && !std::isspace(c)) {
-            text.push_back(static_cast<char>(c));
-            c = std::fgetc(fp_);
-        }
-        if (c != EOF) std::ungetc(c, fp_);
-        return !text.empty();
-    }
+    bool Token(std::string& text) { return ReadWholeToken(fp_, text); }
     // A token that must be there: the end of the file ends the run (code 2).
     std::string RequiredToken()
     {
@@ -123,17 +109,6 @@ int Refuse(const char* message)
 {
     std::fprintf(out, "%s", message);
     return 0;
-}
-
-// One OTU of the oldest layout: two characters per trait, each pair a number.
-void DecodeTraitPairs(const std::string& token, std::vector<double>& row)
-{
-    for (size_t k = 0; k < row.size(); ++k) {
-        char pair[3] = {0, 0, 0};
-        for (size_t c = 0; c < 2; ++c)
-            if (2 * k + c < token.size()) pair[c] = token[2 * k + c];
-        row[k] = static_cast<float>(std::atof(pair));
-    }
 }
 
 }  // namespace
@@ -201,7 +176,7 @@ int MergeFormda(char* secondFile)
             for (int c = 0; c < ncsm2; ++c) row[ncsm + c] = file.Double();
     } else {
         for (int o = 0; o < tcst2; ++o) {
-            DecodeTraitPairs(o == 0 ? layout : file.RequiredToken(), B2[o]);
+            DecodeTraitPairs(o == 0 ? layout : file.RequiredToken(), nch, B2[o].data());
             for (int c = 0; c < ncsm2; ++c) W2[o][ncsm + c] = file.Double();
         }
     }

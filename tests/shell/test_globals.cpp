@@ -7,6 +7,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/console.h"
+#include "shell/formatted_data.h"
 
 namespace {
 
@@ -18,29 +19,8 @@ void AllocateLikeLoader(bool withEnv, bool withSpecies, bool withPhylogeny)
     chrange = newVector<double>(nch);
     onsta = newVector<int>(nch);
     reLabel = newMatrix<char>(ncsm, labelSize);
-    nchor = newVector<int>(nch);
-    weight = newVector<double>(nch);
-    rcst = newVector<int>(nch);
-    nGrPoly = newVector<int>(nch);
-    weight_OTUs = newVector<int>(tcst);
-    partition_OTUs = newVector<int>(tcst);
-    relSelect = newVector<int>(ncsm);
+    AllocateSessionVectors();
     eVarSelect = newVector<int>(ncsm > nenv ? ncsm : nenv);
-    partLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsP = newVector<int>(maxPartitions);
-    groupRelP = newMatrix<int>(maxPartitions, ncsm);
-    grLabelP = newArray3D<char>(maxPartitions, ncsm, groupLabelSize);
-    partCstLabel = newMatrix<char>(maxPartitions, partLabelSize);
-    nGroupsCstP = newVector<int>(maxPartitions);
-    groupCstP = newMatrix<int>(maxPartitions, tcst);
-    grCstLabelP = newArray3D<char>(maxPartitions, tcst, groupLabelSize);
-    whichLevelGrCstP = newVector<int>(maxPartitions);
-    groupCst = groupCstP[0];
-    grCstLabel = grCstLabelP[0];
-    groupRel = groupRelP[0];
-    grLabel = grLabelP[0];
-    cstTrack = newMatrix<int>(nch, tcst);
-    ncst = newVector<int>(ncsm);
     cadat = newMatrix<double>(tcst, ncsm);
     csm_Float = newMatrix<double>(tcst, nch);
     if (withEnv) {
