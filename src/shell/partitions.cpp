@@ -43,6 +43,14 @@ bool EveryGroupHasMembers(int count, int nGroups, const int* groupOf)
     return true;
 }
 
+bool DistinctLabels(int n, char* const* labels)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (std::strcmp(labels[i], labels[j]) == 0) return false;
+    return true;
+}
+
 void AskLabels(int nGroups, char** labels)
 {
     std::fprintf(out, "\nLabels for groups: \n");
@@ -53,9 +61,13 @@ void AskLabels(int nGroups, char** labels)
         DefaultGroupLabels(nGroups, labels);
         return;
     }
-    do {
+    for (;;) {
         std::fprintf(out, "\nEnter labels (max. %d alphanumeric characters):\n", groupLabelChars);
-    } while (ReadLongInput(nGroups, groupLabelChars, labels, "group labels") != 1);
+        if (ReadLongInput(nGroups, groupLabelChars, labels, "group labels") != 1) continue;
+        if (DistinctLabels(nGroups, labels)) return;
+        // Two groups of one label: membership by label could never reach the second.
+        std::fprintf(stderr, "\nError!! Enter again. \n");
+    }
 }
 
 // Items ordered by groups: the number of items per group, until they add up to count

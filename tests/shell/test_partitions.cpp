@@ -91,6 +91,19 @@ TEST_F(PartitionTest, MembershipByLabelRefusesUnknownLabelsAndEmptyGroups)
               std::string::npos);
 }
 
+TEST_F(PartitionTest, RepeatedGroupLabelsAreAskedAgain)
+{
+    // With two groups labelled A no membership by label could ever fill the second one:
+    // the labels are asked again.
+    Ask("2\n2\nk A A\ny\nk A B\ny\nn\nk B A B A A B\ny\n");
+    EXPECT_EQ(groups, 2);
+    EXPECT_STREQ(labels.rows[1], "B");
+    EXPECT_EQ(Groups(), (std::vector<int>{2, 1, 2, 1, 1, 2}));
+    EXPECT_EQ(Count(err_, "\nError!! Enter again. \n"), 1u);
+    EXPECT_EQ(Count(out_, "\nEnter labels (max. 4 alphanumeric characters):\n"), 2u);
+    EXPECT_EQ(rest_, "\n");
+}
+
 TEST_F(PartitionTest, MembershipFromAFileAfterFilesThatFail)
 {
     WriteText("short.txt", "A B\n");
