@@ -199,10 +199,12 @@ void CreateOTUPartition()
     ++nPartCst;
 }
 
-void ShowUnitGroups(const char* width, int level, const int* groups, char** labels)
+// The units of a level and their group labels; the units' line follows the level's own
+// line directly when newLine is false (as the PFT partition manager shows it).
+void ShowUnitGroups(const char* width, bool newLine, int level, const int* groups, char** labels)
 {
     const int units = UnitsOfLevel(level);
-    std::fprintf(out, (std::string("\n%") + width + "s\t").c_str(), "PFTs: ");
+    std::fprintf(out, (std::string(newLine ? "\n%" : "%") + width + "s\t").c_str(), "PFTs: ");
     for (int i = 0; i < units; ++i) std::fprintf(out, "%d\t", i + 1);
     std::fprintf(out, (std::string("\n%") + width + "s\t").c_str(), "Group: ");
     for (int i = 0; i < units; ++i) {
@@ -357,7 +359,7 @@ void IFGroupCstMembershipNEW()
                 std::fprintf(out, "\nCurrent partition: (%d)  %s\n", whichCstPart + 1,
                              partCstLabel[whichCstPart]);
                 std::fprintf(out, "Hierarchical level: %d", whichLevelGrCstP[whichCstPart]);
-                ShowUnitGroups("9", whichLevelGrCstP[whichCstPart], groupCstP[whichCstPart],
+                ShowUnitGroups("9", false, whichLevelGrCstP[whichCstPart], groupCstP[whichCstPart],
                                grCstLabelP[whichCstPart]);
                 break;
             case 'm':
@@ -387,7 +389,7 @@ void IFGroupCstMembership()
     if (nCstGroups > 1) {
         Menu("Current partition:");
         std::fprintf(out, "Hierarchical level: %d", whichLevelGrCST);
-        ShowUnitGroups("7", whichLevelGrCST, groupCst, grCstLabel);
+        ShowUnitGroups("7", true, whichLevelGrCST, groupCst, grCstLabel);
         std::fprintf(out, "\nModify? y/n ");
         if (std::tolower(ReadCharIn("")) != 'y') return;
     }

@@ -242,6 +242,18 @@ TEST_F(PartitionTest, OTUPartitionManagersGroupTheUnitsOfALevel)
     EXPECT_EQ(std::vector<int>(groupCst, groupCst + 4), (std::vector<int>{1, 1, 1, 2}));
     EXPECT_TRUE(Exists("partTrk.txt"));
 
+    // Seen in the manager, the units' line follows the level on the same line.
+    {
+        ConsoleInput input("r\nx\n");
+        CapturedConsole console;
+        IFGroupCstMembershipNEW();
+        console.Stop();
+        EXPECT_NE(console.Out().find("\nCurrent partition: (1)  pfts\nHierarchical level: 1   PFTs: \t1\t2\t3\t4\t\n"
+                                     "  Group: \t1\t1\t1\t2\t\n"),
+                  std::string::npos)
+            << console.Out();
+    }
+
     // With groups in place the current partition is shown and n leaves it as it is.
     {
         ConsoleInput input("n\n");
