@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "console/data_fixture.h"
 #include "console/run_kelbor.h"
 #include "console/test_import_answers.h"
 
@@ -11,14 +10,6 @@ using import_test::Contains;
 using import_test::Count;
 
 namespace {
-
-std::string DataFixture(const std::string& name)
-{
-    std::ifstream f(std::string(KELBOR_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {

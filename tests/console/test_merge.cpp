@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "console/data_fixture.h"
 #include "console/run_kelbor.h"
 #include "console/test_import_answers.h"
 
@@ -11,14 +10,6 @@ using import_test::Contains;
 using import_test::Count;
 
 namespace {
-
-std::string MergeFixture(const std::string& name)
-{
-    std::ifstream f(std::string(KELBOR_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 const std::string dataOptions =
     "Options:\n   1  format raw data \n   2  use formatted data from another session\n"
@@ -28,8 +19,8 @@ class MergeConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        first_ = MergeFixture("derive_sourceFormda.txt");
-        second_ = MergeFixture("merge_secondFormda.txt");
+        first_ = DataFixture("derive_sourceFormda.txt");
+        second_ = DataFixture("merge_secondFormda.txt");
         folder_.Write("srcFormda.txt", first_);
         folder_.Write("secFormda.txt", second_);
     }

@@ -4,28 +4,12 @@
 #include <vector>
 
 #include "measures/transformations.h"
+#include "numeric/rows_matrix.h"
 
 namespace {
 
 constexpr double M = -999;
-using Rows = std::vector<std::vector<double>>;
-
-// A matrix as row pointers over its own copy of the values.
-class Matrix {
-public:
-    explicit Matrix(Rows rows) : rows_(std::move(rows))
-    {
-        for (auto& r : rows_) ptr_.push_back(r.data());
-    }
-    double** get() { return ptr_.data(); }
-    int nRows() const { return static_cast<int>(rows_.size()); }
-    int nCols() const { return static_cast<int>(rows_[0].size()); }
-    const Rows& rows() const { return rows_; }
-
-private:
-    Rows rows_;
-    std::vector<double*> ptr_;
-};
+using Matrix = RowsMatrix;
 
 void ExpectNear(const Rows& got, const Rows& want, const char* name, double tol = 1e-12)
 {

@@ -8,28 +8,13 @@
 #include "shell/formatted_data.h"
 #include "shell/globals.h"
 #include "console_capture.h"
+#include "numeric/rows_matrix.h"
 #include "session_files_fixture.h"
 
 namespace {
 
 constexpr double M = -999;
-using Rows = std::vector<std::vector<double>>;
-
-// A matrix as row pointers over its own copy of the values.
-class Matrix {
-public:
-    explicit Matrix(Rows rows) : rows_(std::move(rows))
-    {
-        for (auto& r : rows_) ptr_.push_back(r.data());
-    }
-    Matrix(int n, int m) : Matrix(Rows(n, std::vector<double>(m, 0.0))) {}
-    double** get() { return ptr_.data(); }
-    const Rows& rows() const { return rows_; }
-
-private:
-    Rows rows_;
-    std::vector<double*> ptr_;
-};
+using Matrix = RowsMatrix;
 
 TEST(CommunityTransformations, GroupMeansLeaveMissingValuesOut)
 {
