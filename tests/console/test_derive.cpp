@@ -158,6 +158,19 @@ TEST_F(DeriveConsoleTest, AveragingNominalVariablesIsRefused)
     EXPECT_TRUE(Contains(derived_, "5 \n3\t1\t\npH\twet\t\nenv.txt \n1\t-999\t1\t\n1\t0\t0\t\n"));
 }
 
+TEST_F(DeriveConsoleTest, NominalVariablesOfAnEarlierSessionDoNotRefusePooling)
+{
+    // A session with a nominal E is opened and left first in the same run.
+    folder_.Write("nomFormda.txt", Replaced(source_, "5 \n3\t1\t\n", "5 \n3\t2\t\n"));
+    folder_.Write("nomTrk.txt", "nomFormda.txt\n07Jul17\n");
+    const KelborResult run =
+        folder_.Run("O\nnom\nC\nN\nder\n2\nsrc\n2\n1\n1\n3\n2\n2\nk dry wet\ny\ny\n3 3\n1\nn\nC\nX\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "SESSION MENU"), 2);
+    EXPECT_FALSE(Contains(run.out, "This option not allowed with this data"));
+    EXPECT_TRUE(Contains(folder_.Read("derFormda.txt"), "2 \ndry\twet\t\n4 \n"));
+}
+
 // A session whose track was emptied (N on an existing name) still has its data file, and
 // other sessions may use that file as it is: neither a derivation nor a merge may take it
 // as a source, since they write this session's own file. Typed by another path to the
