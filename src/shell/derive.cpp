@@ -63,12 +63,18 @@ int AskOption(const char* accepted)
     return AnswerToInt(ReadNumberIn("%d\n", accepted));
 }
 
-int KeepOrModify(const char* heading)
+// Keep or modify the `count` items (`what`). With no item there is none to choose, and
+// no number of them could be accepted: modify is refused and the options shown again.
+int KeepOrModify(const char* heading, int count, const char* what)
 {
-    std::fprintf(out, "%s", heading);
-    std::fprintf(out, "   1  keep the same \n");
-    std::fprintf(out, "   2  modify \n");
-    return AskOption("1 2");
+    for (;;) {
+        std::fprintf(out, "%s", heading);
+        std::fprintf(out, "   1  keep the same \n");
+        std::fprintf(out, "   2  modify \n");
+        const int option = AskOption("1 2");
+        if (option == 1 || count > 0) return option;
+        std::fprintf(out, "\b\nThis option is not possible: the data set has no %s.\n", what);
+    }
 }
 
 std::vector<int> AllInOrder(int n)
@@ -101,7 +107,7 @@ std::vector<int> ChooseByLabels(int count, char** known, int n, const char* what
 
 std::vector<int> ChooseTraits()
 {
-    if (KeepOrModify("Traits:\n") == 1) return AllInOrder(nch);
+    if (KeepOrModify("Traits:\n", nch, "traits") == 1) return AllInOrder(nch);
     std::fprintf(out, "Enter new number of traits: ");
     const int n = AnswerToInt(ReadNumberIn("%d\n", "-", 1, nch));
     std::fprintf(out, "Identify the traits by their labels: \n");
@@ -111,7 +117,7 @@ std::vector<int> ChooseTraits()
 std::vector<int> ChooseOTUs()
 {
     std::fprintf(out, "%s\n", lineL);
-    if (KeepOrModify("Populations:\n") == 1) return AllInOrder(tcst);
+    if (KeepOrModify("Populations:\n", tcst, "OTUs") == 1) return AllInOrder(tcst);
     std::fprintf(out, "Enter new number of OTUs:   ");
     const int n = AnswerToInt(ReadNumberIn("%d\n", "-", 1, tcst));
     std::fprintf(out, "Identify the OTUs by their position on file: \n");
@@ -150,6 +156,10 @@ int ChooseCommunityOption()
                 continue;
             }
         }
+        if (option == 2 && ncsm < 1) {
+            std::fprintf(out, "\b\nThis option is not possible: the data set has no communities.\n");
+            continue;
+        }
         // The window size must be even and at most the number of communities.
         if (option == 5 && ncsm < 2) {
             std::fprintf(out, "\b\nThis option is not possible, for the number of communities must be at least 2.\n");
@@ -186,7 +196,8 @@ std::vector<int> ChooseVariables()
 {
     if (nenv <= 0) return {};
     std::fprintf(out, "%s\n", lineL);
-    if (KeepOrModify("Environmental variables:\n") == 1) return AllInOrder(nenv);
+    if (KeepOrModify("Environmental variables:\n", nenv, "environmental variables") == 1)
+        return AllInOrder(nenv);
     std::fprintf(out, "Enter new number of environmental variables: ");
     const int n = AnswerToInt(ReadNumberIn("%d\n", "-", 1, nenv));
     std::fprintf(out, "Identify the variables by their labels: \n");

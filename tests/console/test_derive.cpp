@@ -129,6 +129,21 @@ TEST_F(DeriveConsoleTest, SplitMovingWindowOnASingleCommunityIsRefused)
     EXPECT_TRUE(Contains(folder_.Read("derFormda.txt"), "1 \nA\t\n2 \n"));
 }
 
+TEST_F(DeriveConsoleTest, ChoosingOTUsOfADataSetWithoutOTUsIsRefused)
+{
+    // The trim leaves no OTU when only OTU 2, absent everywhere, is kept; a derivation from
+    // that session cannot choose among its OTUs: modify is refused and the options shown again.
+    KelborResult run = folder_.Run("N\nnone\n2\nsrc\n2\n1\n2\n1\nk 2\ny\n1\n1\ny\nC\nX\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(Contains(folder_.Read("noneFormda.txt"), "6 \nR1\tR2\tR3\tR4\tR5\tR6\t\n0 \n"));
+    run = folder_.Run("N\nder\n2\nnone\n2\n1\n2\n1\n1\n1\nn\nC\nX\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "\nThis option is not possible: the data set has no OTUs.\n"));
+    EXPECT_EQ(Count(run.out, "Populations:\n   1  keep the same \n   2  modify \nType option no.: "), 2);
+    EXPECT_FALSE(Contains(run.out, "Enter new number of OTUs:"));
+    EXPECT_TRUE(Contains(folder_.Read("derFormda.txt"), "6 \nR1\tR2\tR3\tR4\tR5\tR6\t\n0 \n"));
+}
+
 TEST_F(DeriveConsoleTest, SplitMovingWindowOfAnEvenSize)
 {
     const KelborResult run = Derive("1\n1\n5\n3\n4\n1\nn\n");
