@@ -1,6 +1,6 @@
 #include "measures/beals.h"
 
-#include "measures/measures_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/random_lists.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "measures/distances.h"
 
-#include "measures_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>

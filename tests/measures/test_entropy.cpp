@@ -1,6 +1,6 @@
 #include "measures/entropy.h"
 
-#include "measures/measures_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/console.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "measures/gower.h"
 
-#include "measures/measures_fixture.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "measures/matrix_comparison.h"
 
 #include "measures/distances.h"
-#include "measures/measures_fixture.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>

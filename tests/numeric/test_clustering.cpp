@@ -1,6 +1,7 @@
 #include "numeric/clustering.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,9 @@ struct Records {
     std::set<int> Set(int s) const { return {rep[s].members, rep[s].members + rep[s].nMembers}; }
 };
 
-struct Square {
+struct Square : TestMatrix<double> {
     int n;
-    double** m;
-    explicit Square(int size) : n(size), m(newMatrix<double>(size, size)) {}
-    ~Square() { free2D(m, n); }
-    Square(const Square&) = delete;
-    Square& operator=(const Square&) = delete;
+    explicit Square(int size) : TestMatrix<double>(size, size), n(size) {}
 };
 
 // Euclidean distances between points of the plane (upper triangle and mirror).

@@ -1,6 +1,7 @@
 #include "numeric/fuzzy_belonging.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -12,10 +13,8 @@ namespace {
 
 constexpr double kMissing = -999;
 
-struct Mat {
-    int rows, cols;
-    double** m;
-    Mat(int r, int c) : rows(r), cols(c), m(newMatrix<double>(r, c)) {}
+struct Mat : TestMatrix<double> {
+    using TestMatrix<double>::TestMatrix;
     // Symmetric matrix from its upper triangle (diagonal included); the lower triangle gets
     // a value that must never be read.
     static Mat Upper(const std::vector<std::vector<double>>& up)
@@ -26,12 +25,6 @@ struct Mat {
             for (int j = 0; j < n; j++) s.m[i][j] = j >= i ? up[i][j - i] : 77.0;
         return s;
     }
-    Mat(Mat&& o) noexcept : rows(o.rows), cols(o.cols), m(o.m) { o.m = nullptr; }
-    ~Mat()
-    {
-        if (m) free2D(m, rows);
-    }
-    double* operator[](int i) { return m[i]; }
 };
 
 void ExpectRow(const double* u, const std::vector<double>& expected)

@@ -1,6 +1,6 @@
 #include "numeric/linear_models.h"
 
-#include "matrix_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>

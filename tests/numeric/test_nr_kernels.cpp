@@ -1,6 +1,7 @@
 #include "numeric/nr_kernels.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,9 @@ std::vector<T> OneBased(std::initializer_list<T> values)
 }
 
 // A rowMatrix with one extra row and column, as the 1-based kernels take it.
-struct Mat1 {
+struct Mat1 : TestMatrix<double> {
     int n;
-    double** m;
-    explicit Mat1(int size) : n(size), m(newMatrix<double>(size + 1, size + 1)) {}
-    ~Mat1() { free2D(m, n + 1); }
-    Mat1(const Mat1&) = delete;
-    Mat1& operator=(const Mat1&) = delete;
+    explicit Mat1(int size) : TestMatrix<double>(size + 1, size + 1), n(size) {}
 };
 
 } // namespace

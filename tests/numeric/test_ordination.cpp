@@ -1,6 +1,6 @@
 #include "numeric/ordination.h"
 
-#include "matrix_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/arrays.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"

@@ -1,6 +1,7 @@
 #include "numeric/partial_correlation.h"
 
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 namespace {
 
 constexpr double kMissing = -999;
-
-double** Rows(const std::vector<std::vector<double>>& data)
-{
-    double** m = newMatrix<double>(static_cast<int>(data.size()), static_cast<int>(data[0].size()));
-    for (size_t i = 0; i < data.size(); i++)
-        for (size_t j = 0; j < data[i].size(); j++) m[i][j] = data[i][j];
-    return m;
-}
 
 } // namespace
 
@@ -45,18 +38,17 @@ TEST(PartialCorrelation, FirstOrder)
 
 TEST(PartialCorrelation, AnyOrderFromACorrelationMatrix)
 {
-    double** R = Rows({{1, 0.6, 0.4, 0.3}, {0.6, 1, 0.5, 0.2}, {0.4, 0.5, 1, 0.1}, {0.3, 0.2, 0.1, 1}});
+    const Matrix R{{1, 0.6, 0.4, 0.3}, {0.6, 1, 0.5, 0.2}, {0.4, 0.5, 1, 0.1}, {0.3, 0.2, 0.1, 1}};
     const int one[1] = {2};
-    EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R, 0, 1, 1, one), PartialCorrelation(0.6, 0.4, 0.5), 1e-12);
+    EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R.m, 0, 1, 1, one), PartialCorrelation(0.6, 0.4, 0.5), 1e-12);
     // Second order: python3, the first-order recursion
     // pc(pc(r01,r03,r13), pc(r02,r03,r23), pc(r12,r13,r23)).
     const int two[2] = {2, 3};
-    EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R, 0, 1, 2, two), 0.4813436962573641, 1e-12);
+    EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R.m, 0, 1, 2, two), 0.4813436962573641, 1e-12);
     // The same control twice: a singular R22.
     const int same[2] = {2, 2};
-    const double inf = PartialCorrelation_GeneralProc(0, R, 0, 1, 2, same);
+    const double inf = PartialCorrelation_GeneralProc(0, R.m, 0, 1, 2, same);
     EXPECT_TRUE(std::isinf(inf) && inf > 0);
-    free2D(R, 4);
 }
 
 TEST(Communality, CollinearVariableWithFewestPositivesIsDropped)
@@ -64,27 +56,25 @@ TEST(Communality, CollinearVariableWithFewestPositivesIsDropped)
     // n = 5 so that the covariance scaling divides by sqrt(4) = 2 exactly, and centred data
     // whose cross products (2, 0, 2; 2, 2; 4) keep the elimination exact, so that the
     // collinearity is an exact zero pivot: v3 = v1 + v2, and v2 has the fewest positives.
-    double** X = Rows({{1, 3, 3, 3, 5}, {1, -1, 1, 3, 1}, {2, 2, 4, 6, 6}});
+    const Matrix X{{1, 3, 3, 3, 5}, {1, -1, 1, 3, 1}, {2, 2, 4, 6, 6}};
     double h[3];
     int kept = -1;
-    EXPECT_TRUE(Communality(3, 5, X, h, &kept));
+    EXPECT_TRUE(Communality(3, 5, X.m, h, &kept));
     EXPECT_EQ(kept, 2);
     EXPECT_EQ(h[1], kMissing);
     // v1 and v3: cross products 2, 2 and 4: r^2 = 2^2 / (2 * 4).
     EXPECT_NEAR(h[0], 0.5, 1e-12);
     EXPECT_NEAR(h[2], 0.5, 1e-12);
-    free2D(X, 3);
 
     // Three variables that are not collinear: all kept. python3 with exact fractions,
     // h_i = 1 - 1 / (C[i][i] * inverse(C)[i][i]) on the centred cross products C:
     // v1 is uncorrelated with both others (h 0), v2 and v3 get 49/64.
-    double** Y = Rows({{1, 2, 3, 4, 5}, {2, 0, 1, 0, 2}, {1, 3, 1, 5, 0}});
-    EXPECT_TRUE(Communality(3, 5, Y, h, &kept));
+    const Matrix Y{{1, 2, 3, 4, 5}, {2, 0, 1, 0, 2}, {1, 3, 1, 5, 0}};
+    EXPECT_TRUE(Communality(3, 5, Y.m, h, &kept));
     EXPECT_EQ(kept, 3);
     EXPECT_NEAR(h[0], 0, 1e-12);
     EXPECT_NEAR(h[1], 49.0 / 64, 1e-12);
     EXPECT_NEAR(h[2], 49.0 / 64, 1e-12);
-    free2D(Y, 3);
 }
 
 TEST(Binarize, IndicatorColumnsThenCopies)
@@ -92,12 +82,12 @@ TEST(Binarize, IndicatorColumnsThenCopies)
     // One categorical variable (states 1, 2, 3; a missing, a negative and a NaN code hold
     // no state) and one quantitative variable.
     const double nan = std::nan("");
-    double** X = Rows({{1, 0.5}, {3, 1.5}, {kMissing, 2.5}, {2, kMissing}, {-3, 4}, {nan, 5}, {3, 6}});
+    const Matrix X{{1, 0.5}, {3, 1.5}, {kMissing, 2.5}, {2, kMissing}, {-3, 4}, {nan, 5}, {3, 6}};
     const bool categorical[2] = {true, false};
     double** Y = newMatrix<double>(7, 4);
     int** states = newMatrix<int>(2, 7);
     int nStates[2], nCols = 0;
-    EXPECT_TRUE(Binarize(7, 2, categorical, X, Y, &nCols, states, nStates));
+    EXPECT_TRUE(Binarize(7, 2, categorical, X.m, Y, &nCols, states, nStates));
     EXPECT_EQ(nCols, 4);
     EXPECT_EQ(nStates[0], 3);
     EXPECT_EQ(nStates[1], 1);
@@ -108,5 +98,4 @@ TEST(Binarize, IndicatorColumnsThenCopies)
         for (int c = 0; c < 4; c++) EXPECT_EQ(Y[r][c], expected[r][c]) << r << "," << c;
     free2D(states, 2);
     free2D(Y, 7);
-    free2D(X, 7);
 }

@@ -1,7 +1,7 @@
 #include "numeric/standardization.h"
 
 #include "numeric/arrays.h"
-#include "test_matrix_fixture.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-using test_fixture::Mat;
 
 constexpr double MV = -999;
 
@@ -40,7 +38,7 @@ struct Twins {
 std::vector<double> ApplyToRow(RoutineSR f, const std::vector<double>& in)
 {
     const int n = int(in.size());
-    Mat A(1, n, 0), B(1, n, 7);
+    Matrix A(1, n, 0), B(1, n, 7);
     for (int j = 0; j < n; j++) A[0][j] = in[j];
     f(1, n, A.get(), B.get());
     for (int j = 0; j < n; j++) EXPECT_EQ(A[0][j], in[j]) << "source written";
@@ -50,7 +48,7 @@ std::vector<double> ApplyToRow(RoutineSR f, const std::vector<double>& in)
 std::vector<double> ApplyToCol(RoutineSR f, const std::vector<double>& in)
 {
     const int n = int(in.size());
-    Mat A(n, 1, 0), B(n, 1, 7);
+    Matrix A(n, 1, 0), B(n, 1, 7);
     for (int i = 0; i < n; i++) A[i][0] = in[i];
     f(n, 1, A.get(), B.get());
     for (int i = 0; i < n; i++) EXPECT_EQ(A[i][0], in[i]) << "source written";
@@ -128,21 +126,21 @@ TEST(Standardization, TwinsThatDifferBetweenRowsAndColumns)
 TEST(Standardization, TwinsWorkInPlaceOnWholeMatrices)
 {
     // Column centring in place on a 3 × 2 matrix: column means over the values 2 and 5.
-    Mat A{{1, 4}, {MV, 6}, {3, 5}};
+    Matrix A{{1, 4}, {MV, 6}, {3, 5}};
     CenterColsMV(3, 2, A.get(), A.get());
     ExpectValues(A.col(0), {-1, MV, 1}, "col 0");
     ExpectValues(A.col(1), {-1, 1, 0}, "col 1");
 
     // Row unit sums in place, result first.
-    Mat W{{2, MV, 6}, {0, 0, 0}, {1, 1, 2}};
+    Matrix W{{2, MV, 6}, {0, 0, 0}, {1, 1, 2}};
     UnitSumRowsAdjMV(3, 3, W.get(), W.get());
     ExpectValues(W.row(0), {0.25, MV, 0.75}, "row 0");
     ExpectValues(W.row(1), {0, 0, 0}, "row 1");
     ExpectValues(W.row(2), {0.25, 0.25, 0.5}, "row 2");
 
     // Result first: the second matrix argument is the one read.
-    const Mat S{{1, 3}};
-    Mat R(1, 2, 7);
+    const Matrix S{{1, 3}};
+    Matrix R(1, 2, 7);
     HellingerRowsAdjMV(1, 2, R.get(), S.get());
     ExpectValues(S.row(0), {1, 3}, "source");
     ExpectValues(R.row(0), {0.5, std::sqrt(0.75)}, "result");
@@ -159,15 +157,15 @@ TEST(Standardization, CenterVectorReturnsTheMean)
 TEST(Standardization, DeviationsFromGroupMeansMatchGroupsByLabel)
 {
     // Labels need not run from 1: (3, 1, 3) are two groups, 0 is a label like any other.
-    const Mat X{{2, MV}, {5, 7}, {4, 6}};
-    Mat Y(3, 2, 99);
+    const Matrix X{{2, MV}, {5, 7}, {4, 6}};
+    Matrix Y(3, 2, 99);
     const int labels[] = {3, 1, 3};
     DeviationsGroupMeansMV(3, 2, X.get(), Y.get(), labels);
     ExpectValues(Y.col(0), {-1, 0, 1}, "col 0");
     ExpectValues(Y.col(1), {MV, 0, 0}, "col 1");  // group 3 has the single value 6
 
-    const Mat Z{{1}, {3}, {4}, {10}};
-    Mat D(4, 1, 99);
+    const Matrix Z{{1}, {3}, {4}, {10}};
+    Matrix D(4, 1, 99);
     const int withZero[] = {0, 0, 5, 5};
     DeviationsGroupMeansMV(4, 1, Z.get(), D.get(), withZero);
     ExpectValues(D.col(0), {-1, 1, -3, 3}, "labels 0 and 5");
@@ -176,14 +174,14 @@ TEST(Standardization, DeviationsFromGroupMeansMatchGroupsByLabel)
 TEST(Standardization, DataPartitionSplitsRowsIntoQuantitativeAndQualitativeParts)
 {
     // m = mean of the positive entries; entries ≤ 0 become 0.
-    const Mat A{{0, 2, 4}, {-1, MV, 6}};
-    Mat B(2, 3, 99);
+    const Matrix A{{0, 2, 4}, {-1, MV, 6}};
+    Matrix B(2, 3, 99);
     DataPartitionQualQuant(2, 3, A.get(), B.get(), 1);
     ExpectValues(B.row(0), {0, -1, 1}, "type 1");
     ExpectValues(B.row(1), {0, 0, 0}, "type 1, second row");
     DataPartitionQualQuant(2, 3, A.get(), B.get(), 2);
     ExpectValues(B.row(0), {0, 3, 3}, "type 2");
-    Mat C(2, 3, 99);
+    Matrix C(2, 3, 99);
     DataPartitionQualQuant(2, 3, A.get(), C.get(), 3);
     ExpectValues(C.row(0), {0, 99, 99}, "other type");
 }
@@ -191,8 +189,8 @@ TEST(Standardization, DataPartitionSplitsRowsIntoQuantitativeAndQualitativeParts
 TEST(Standardization, NormalizeSelectedRowsAndVector)
 {
     // Column scaled over the selected rows 0 and 2; unselected rows become -999.
-    const Mat A{{3, 1}, {100, 2}, {4, MV}, {MV, 0}};
-    Mat B(4, 2, 7);
+    const Matrix A{{3, 1}, {100, 2}, {4, MV}, {MV, 0}};
+    Matrix B(4, 2, 7);
     const int sel[] = {1, 0, 1, 1};
     NormalizeColsSelectedRowsMV(4, 2, A.get(), B.get(), sel);
     ExpectValues(B.col(0), {0.6, MV, 0.8, MV}, "col 0");
@@ -203,8 +201,8 @@ TEST(Standardization, NormalizeSelectedRowsAndVector)
     EXPECT_EQ(NormalizeVector(3, x, y), 1);
     ExpectValues({y, y + 3}, {0.6, 7, 0.8}, "NormalizeVector leaves missing positions");
 
-    const Mat M{{3, 4}, {0, 0}};
-    Mat N(2, 2, 7);
+    const Matrix M{{3, 4}, {0, 0}};
+    Matrix N(2, 2, 7);
     NormalizeMatrixRows(2, 2, M.get(), N.get());
     ExpectValues(N.row(0), {0.6, 0.8}, "NormalizeMatrixRows");
     ExpectValues(N.row(1), {0, 0}, "NormalizeMatrixRows zeros");
@@ -235,8 +233,8 @@ TEST(Standardization, ZScoresFlagOutliersButNeverMissingValues)
         ExpectValues({x, x + 4}, {-std::sqrt(2.0), 0, std::sqrt(2.0), MV}, "vector in place");
     }
     {
-        const Mat A{{1, MV, 3}, {10, 10, 10}};
-        Mat B(2, 3, 7);
+        const Matrix A{{1, MV, 3}, {10, 10, 10}};
+        Matrix B(2, 3, 7);
         int** flags = newMatrix<int>(2, 3);
         for (int i = 0; i < 2; i++)
             for (int j = 0; j < 3; j++) flags[i][j] = 9;
@@ -253,18 +251,18 @@ TEST(Standardization, ZScoresFlagOutliersButNeverMissingValues)
 
 TEST(Standardization, ZScoresWithGivenMeansAndDeviations)
 {
-    const Mat A{{1, MV}, {5, 9}};
+    const Matrix A{{1, MV}, {5, 9}};
     const double mean[] = {1, 3};
     const double sd[] = {2, 4};
-    Mat B(2, 2, 7);
+    Matrix B(2, 2, 7);
     EXPECT_EQ(ZStandardizationRowsMV(2, 2, mean, sd, A.get(), B.get()), 2);
     ExpectValues(B.row(0), {0, 7}, "row 0");  // the missing entry is not written
     ExpectValues(B.row(1), {0.5, 1.5}, "row 1");
 
-    const Mat C{{1, MV, 5}};
+    const Matrix C{{1, MV, 5}};
     const double cmean[] = {0, 0, 1};
     const double csd[] = {2, 1, 4};
-    Mat D(1, 3, 7);
+    Matrix D(1, 3, 7);
     EXPECT_EQ(ZStandardizationColsMV(1, 3, cmean, csd, C.get(), D.get()), 3);
     ExpectValues(D.row(0), {0.5, 7, 1}, "cols");
 }
@@ -272,8 +270,8 @@ TEST(Standardization, ZScoresWithGivenMeansAndDeviations)
 TEST(Standardization, CorrAdjColumnsMultiplyToCorrelations)
 {
     // Columns (1, -999, 2, 6) and (2, -999, 4, 7), missing in the same row.
-    const Mat A{{1, 2}, {MV, MV}, {2, 4}, {6, 7}};
-    Mat B(4, 2, 7);
+    const Matrix A{{1, 2}, {MV, MV}, {2, 4}, {6, 7}};
+    Matrix B(4, 2, 7);
     CorrAdj(4, 2, B.get(), A.get());
     // column 0: mean 3, deviations −2, −1, 3, Σd² = 14
     EXPECT_EQ(B[0][0], double(float(-2 / std::sqrt(14.0))));
@@ -285,8 +283,8 @@ TEST(Standardization, CorrAdjColumnsMultiplyToCorrelations)
     for (int i : {0, 2, 3}) cross += B[i][0] * B[i][1];
     EXPECT_NEAR(cross, 13 / std::sqrt(14 * 114.0 / 9), 1e-6);
 
-    Mat Z(2, 1, 7);
-    const Mat constant{{4}, {4}};
+    Matrix Z(2, 1, 7);
+    const Matrix constant{{4}, {4}};
     CorrAdj(2, 1, Z.get(), constant.get());
     ExpectValues(Z.col(0), {0, 0}, "constant column");
 }
@@ -313,8 +311,8 @@ TEST(Standardization, DeviationsFromExpectationsAreChiSquareContributions)
     // Table (1 3 / 2 4), total 10: expectations 1.2 2.8 / 1.8 4.2, every |x − E| = 0.2,
     // chi-square 0.04 (1/1.2 + 1/2.8 + 1/1.8 + 1/4.2); the sum of squared results is χ² / T.
     // The -999 column and the zero row add nothing to the totals and are left as they are.
-    const Mat A{{1, 3, MV}, {2, 4, 0}, {0, 0, 0}};
-    Mat B(3, 3, 7);
+    const Matrix A{{1, 3, MV}, {2, 4, 0}, {0, 0, 0}};
+    Matrix B(3, 3, 7);
     DeviationsExpectationsMV(3, 3, A.get(), B.get());
     EXPECT_NEAR(B[0][0], (10 - 12) / (std::sqrt(12.0) * 10), 1e-15);
     const double chi2 = 0.04 * (1 / 1.2 + 1 / 2.8 + 1 / 1.8 + 1 / 4.2);
@@ -343,8 +341,8 @@ TEST(Standardization, CorrelationOfTwoPlainVectors)
 TEST(Standardization, CovarianceAndCorrelationMatricesBetweenRows)
 {
     // Without -999: the full matrices; the caller's X is not changed.
-    const Mat X{{1, 2, 3}, {2, 4, 7}, {3, 2, 1}};
-    Mat C(3, 3, 99), R(3, 3, 99);
+    const Matrix X{{1, 2, 3}, {2, 4, 7}, {3, 2, 1}};
+    Matrix C(3, 3, 99), R(3, 3, 99);
     CovarianceMV(3, 3, X.get(), C.get());
     CorrelationMV(3, 3, X.get(), R.get());
     ExpectValues(X.row(0), {1, 2, 3}, "X");
@@ -359,8 +357,8 @@ TEST(Standardization, CovarianceAndCorrelationMatricesBetweenRows)
     EXPECT_NEAR(R[2][2], 1, 1e-14);
 
     // With -999: pairwise, covariances in both triangles, correlations in the upper one.
-    const Mat Y{{1, 2, MV, 3, 50}, {2, 4, 100, 7, MV}};
-    Mat D(2, 2, 99), S(2, 2, 99);
+    const Matrix Y{{1, 2, MV, 3, 50}, {2, 4, 100, 7, MV}};
+    Matrix D(2, 2, 99), S(2, 2, 99);
     CovarianceMV(2, 5, Y.get(), D.get());
     CorrelationMV(2, 5, Y.get(), S.get());
     EXPECT_NEAR(D[0][1], 2.5, 1e-14);
@@ -376,8 +374,8 @@ TEST(Standardization, CovarianceAndCorrelationMatricesBetweenRows)
 TEST(Standardization, CorrelationPartitionBetweenTwoBlocksOfRows)
 {
     // First block: row 0; second block: rows 1 and 2. R[j][i] pairs row i with row 1 + j.
-    const Mat X{{1, 2, 3}, {2, 4, 7}, {3, 2, 1}};
-    Mat R(2, 1, 99);
+    const Matrix X{{1, 2, 3}, {2, 4, 7}, {3, 2, 1}};
+    Matrix R(2, 1, 99);
     CorrelationPartition(1, 2, 3, X.get(), R.get());
     EXPECT_NEAR(R[0][0], 5 / std::sqrt(2 * 114.0 / 9), 1e-15);
     EXPECT_NEAR(R[1][0], -1, 1e-15);

@@ -1,7 +1,7 @@
 #include "numeric/statistics.h"
 
 #include "numeric/arrays.h"
-#include "test_matrix_fixture.h"
+#include "numeric/matrix_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-using test_fixture::Mat;
 
 constexpr double MV = -999;
 
@@ -39,10 +37,10 @@ TEST(Statistics, SumOfSquaresDevAndVarianceSkipMissingAndDoNotCancel)
 
 TEST(Statistics, MatrixVariancesSumTheVariancesOfRowsOrColumns)
 {
-    const Mat A{{1, 2, 3}, {MV, 4, 8}};
+    const Matrix A{{1, 2, 3}, {MV, 4, 8}};
     // rows: var(1,2,3) = 1; var(4,8) = 8 -> 9
     EXPECT_DOUBLE_EQ(MatrixVarianceRows(2, 3, A.get()), 9.0);
-    const Mat B{{1, 2}, {3, MV}, {5, 8}};
+    const Matrix B{{1, 2}, {3, MV}, {5, 8}};
     // column 0: 1, 3, 5 -> 4; column 1: 2, 8 -> 18; sum 22
     EXPECT_DOUBLE_EQ(MatrixVarianceCols(3, 2, B.get()), 22.0);
 }
@@ -65,7 +63,7 @@ TEST(Statistics, PlainStatisticsCountMissingAsANumber)
     EXPECT_DOUBLE_EQ(mean, -499.0);
     EXPECT_DOUBLE_EQ(sd, std::sqrt(2 * 500.0 * 500.0));
 
-    const Mat A{{1, 2}, {3, 4}, {5, 6}};
+    const Matrix A{{1, 2}, {3, 4}, {5, 6}};
     std::vector<double> m(3);
     MeanVectorCols(3, 2, A.get(), m.data());
     EXPECT_DOUBLE_EQ(m[0], 3.0);
@@ -81,9 +79,9 @@ TEST(Statistics, RangeAndMaximumAreNeverTakenBelowZero)
     EXPECT_DOUBLE_EQ(Range(2, negative), 5.0);
     const double positive[] = {3, 1, 2};
     EXPECT_DOUBLE_EQ(Range(3, positive), 2.0);
-    const Mat N{{-3, -1}, {-2, -7}};
+    const Matrix N{{-3, -1}, {-2, -7}};
     EXPECT_DOUBLE_EQ(MatrixMax(2, 2, N.get()), 0.0);
-    const Mat P{{-3, 1.5}, {4, -7}};
+    const Matrix P{{-3, 1.5}, {4, -7}};
     EXPECT_DOUBLE_EQ(MatrixMax(2, 2, P.get()), 4.0);
 }
 
@@ -116,15 +114,15 @@ TEST(Statistics, SumOfSquaresSkipsMissingAndSquaresFloatsInSinglePrecision)
 
 TEST(Statistics, MatrixUnitMaxTransfDividesByTheLargestOrLeavesBUnwritten)
 {
-    const Mat A{{1, -2}, {4, 2}};
-    Mat B(2, 2, 7);
+    const Matrix A{{1, -2}, {4, 2}};
+    Matrix B(2, 2, 7);
     EXPECT_NE(MatrixUnitMaxTransf(2, 2, A.get(), B.get()), 0);
     EXPECT_DOUBLE_EQ(B[0][0], 0.25);
     EXPECT_DOUBLE_EQ(B[0][1], -0.5);
     EXPECT_DOUBLE_EQ(B[1][0], 1.0);
 
-    const Mat N{{-1, -2}, {-4, 0}};
-    Mat C(2, 2, 7);
+    const Matrix N{{-1, -2}, {-4, 0}};
+    Matrix C(2, 2, 7);
     EXPECT_EQ(MatrixUnitMaxTransf(2, 2, N.get(), C.get()), 0);
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 2; j++) EXPECT_EQ(C[i][j], 7.0);
@@ -161,7 +159,7 @@ TEST(Statistics, GowerStandardizationScalesTheValuesToUnitTotalVariance)
 {
     {
         // Row sums of squares over the values 5, 0, 13, divided by cols − 1 = 1: total 18.
-        Mat A{{1, 2}, {MV, 0}, {3, -2}};
+        Matrix A{{1, 2}, {MV, 0}, {3, -2}};
         GowerStandardizationRows(3, 2, A.get());
         EXPECT_DOUBLE_EQ(A[0][0], 1 / std::sqrt(18.0));
         EXPECT_DOUBLE_EQ(A[2][1], -2 / std::sqrt(18.0));
@@ -169,7 +167,7 @@ TEST(Statistics, GowerStandardizationScalesTheValuesToUnitTotalVariance)
     }
     {
         // Column sums of squares 10 and 8, each divided by rows − 1 = 2: total 9.
-        Mat A{{1, 2}, {MV, 0}, {3, -2}};
+        Matrix A{{1, 2}, {MV, 0}, {3, -2}};
         GowerStandardizationCols(3, 2, A.get());
         EXPECT_DOUBLE_EQ(A[0][0], 1 / 3.0);
         EXPECT_DOUBLE_EQ(A[0][1], 2 / 3.0);
@@ -177,19 +175,19 @@ TEST(Statistics, GowerStandardizationScalesTheValuesToUnitTotalVariance)
     }
     {
         // A single column: the divisor cols − 1 = 0 counts as 1; total 9 + 16 = 25.
-        Mat A{{3}, {4}};
+        Matrix A{{3}, {4}};
         GowerStandardizationRows(2, 1, A.get());
         EXPECT_DOUBLE_EQ(A[0][0], 0.6);
         EXPECT_DOUBLE_EQ(A[1][0], 0.8);
     }
     {
         // A zero total leaves the matrix as it was, in both forms and with one row.
-        Mat Z(3, 2, 0);
+        Matrix Z(3, 2, 0);
         GowerStandardizationCols(3, 2, Z.get());
         GowerStandardizationRows(3, 2, Z.get());
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 2; j++) EXPECT_EQ(Z[i][j], 0.0);
-        Mat one{{2, MV}};
+        Matrix one{{2, MV}};
         GowerStandardizationCols(1, 2, one.get());  // rows − 1 = 0 counts as 1: total 4
         EXPECT_DOUBLE_EQ(one[0][0], 1.0);
         EXPECT_EQ(one[0][1], MV);
@@ -209,8 +207,8 @@ TEST(Statistics, CrossProductsBetweenRowsSkipMissingPairs)
     EXPECT_EQ(CrossProduct2VecMV(2, onlyX, onlyY), 0.0);
 
     // Without -999 the result is X Xᵀ (brute force below), symmetric.
-    const Mat X{{1, 2, 3}, {-1, 0.5, 2}, {4, -3, 1}};
-    Mat C(3, 3, 99);
+    const Matrix X{{1, 2, 3}, {-1, 0.5, 2}, {4, -3, 1}};
+    Matrix C(3, 3, 99);
     CrossProductMV(3, 3, X.get(), C.get());
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
@@ -220,8 +218,8 @@ TEST(Statistics, CrossProductsBetweenRowsSkipMissingPairs)
         }
 
     // With -999, every pair is taken over the columns where both rows hold a value.
-    const Mat W{{1, MV, 3}, {2, 4, MV}};
-    Mat D(2, 2, 99);
+    const Matrix W{{1, MV, 3}, {2, 4, MV}};
+    Matrix D(2, 2, 99);
     CrossProductMV(2, 3, W.get(), D.get());
     EXPECT_DOUBLE_EQ(D[0][0], 10.0);
     EXPECT_DOUBLE_EQ(D[1][1], 20.0);
@@ -231,8 +229,8 @@ TEST(Statistics, CrossProductsBetweenRowsSkipMissingPairs)
 
 TEST(Statistics, CrossProductMVSelectWritesOnlySelectedColumnsOfTheUpperTriangle)
 {
-    const Mat X{{1, MV}, {2, 3}, {4, 5}};
-    Mat C(3, 3, 99);
+    const Matrix X{{1, MV}, {2, 3}, {4, 5}};
+    Matrix C(3, 3, 99);
     const int sel[] = {1, 0, 2};
     CrossProductMVSelect(3, 2, X.get(), C.get(), sel);
     EXPECT_DOUBLE_EQ(C[0][0], 1.0);
@@ -246,7 +244,7 @@ TEST(Statistics, CrossProductMVSelectWritesOnlySelectedColumnsOfTheUpperTriangle
 
 TEST(Statistics, PartialCrossProductsAndTheirSelectedSums)
 {
-    const Mat X{{1, 2, MV}, {3, MV, 4}};
+    const Matrix X{{1, 2, MV}, {3, MV, 4}};
     double*** P = newArray3D<double>(2, 2, 3);
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 2; j++)
@@ -258,7 +256,7 @@ TEST(Statistics, PartialCrossProductsAndTheirSelectedSums)
     EXPECT_DOUBLE_EQ(P[1][1][2], 16.0);
     EXPECT_EQ(P[1][0][0], MV);  // lower triangle untouched
 
-    Mat C(2, 2, 99);
+    Matrix C(2, 2, 99);
     const int all[] = {1, 1, 1};
     CrossProductMVSum(2, 3, P, C.get(), all);
     EXPECT_DOUBLE_EQ(C[0][0], 5.0);
@@ -275,8 +273,8 @@ TEST(Statistics, PartialCrossProductsAndTheirSelectedSums)
 
 TEST(Statistics, CrossProductNeighboursWritesTheLaggedDiagonal)
 {
-    const Mat X{{1, 2}, {3, 4}, {5, 6}};
-    Mat C(3, 3, 99);
+    const Matrix X{{1, 2}, {3, 4}, {5, 6}};
+    Matrix C(3, 3, 99);
     EXPECT_EQ(CrossProductNeighbours(3, 2, X.get(), C.get(), 1), 2);
     EXPECT_DOUBLE_EQ(C[0][1], 11.0);
     EXPECT_DOUBLE_EQ(C[1][2], 39.0);
@@ -291,8 +289,8 @@ TEST(Statistics, CrossProductNeighboursWritesTheLaggedDiagonal)
 TEST(Statistics, CovarianceBetweenRowsAndOverPairs)
 {
     // Rows (1, 2, 3) and (2, 4, 7): means 2 and 13/3, Σdxdy = 5, Σdy² = 114/9, divisor 2.
-    const Mat X{{1, 2, 3}, {2, 4, 7}};
-    Mat C(2, 2, 0);
+    const Matrix X{{1, 2, 3}, {2, 4, 7}};
+    Matrix C(2, 2, 0);
     Covariance(2, 3, X.get(), C.get());
     EXPECT_DOUBLE_EQ(C[0][0], 1.0);
     EXPECT_DOUBLE_EQ(C[0][1], 2.5);
@@ -333,8 +331,8 @@ TEST(Statistics, PearsonCorrelationOverPairs)
 TEST(Statistics, CorrelationBetweenRowsAndColumnsOfTwoMatrices)
 {
     // Row 1 of M1 holds x; column 0 of M2 holds y, column 1 of M2 holds −y.
-    const Mat M1{{0, 0, 0, 0, 0}, {1, 2, MV, 3, 50}};
-    const Mat M2{{2, -2}, {4, -4}, {100, -100}, {7, -7}, {MV, MV}};
+    const Matrix M1{{0, 0, 0, 0, 0}, {1, 2, MV, 3, 50}};
+    const Matrix M2{{2, -2}, {4, -4}, {100, -100}, {7, -7}, {MV, MV}};
     const double r = 5 / std::sqrt(2 * 114.0 / 9);
     EXPECT_NEAR(Correlation2SelectedVecMV(5, true, 1, M1.get(), false, 0, M2.get()), r, 1e-15);
     EXPECT_NEAR(Correlation2SelectedVecMV(5, true, 1, M1.get(), false, 1, M2.get()), -r, 1e-15);
@@ -342,8 +340,8 @@ TEST(Statistics, CorrelationBetweenRowsAndColumnsOfTwoMatrices)
     EXPECT_NEAR(Correlation2SelectedVecMV(5, false, 0, M2.get(), true, 1, M1.get()), r, 1e-15);
 
     // Over all cells of two matrices.
-    const Mat A{{1, 2, MV}, {3, 50, 0}};
-    const Mat B{{2, 4, 100}, {7, MV, 0}};
+    const Matrix A{{1, 2, MV}, {3, 50, 0}};
+    const Matrix B{{2, 4, 100}, {7, MV, 0}};
     // pairs (1,2) (2,4) (3,7) (0,0): means 1.5 and 3.25
     // Σdxdy = (−.5)(−1.25) + (.5)(.75) + (1.5)(3.75) + (−1.5)(−3.25) = 11.5
     // Σdx² = .25 + .25 + 2.25 + 2.25 = 5; Σdy² = 1.5625 + .5625 + 14.0625 + 10.5625 = 26.75
@@ -352,8 +350,8 @@ TEST(Statistics, CorrelationBetweenRowsAndColumnsOfTwoMatrices)
 
 TEST(StatisticsDeathTest, Correlation2MatricesWithDifferentExtentsEndsTheRun)
 {
-    const Mat A{{1, 2}, {3, 4}};
-    const Mat B{{1, 2, 3}, {4, 5, 6}};
+    const Matrix A{{1, 2}, {3, 4}};
+    const Matrix B{{1, 2, 3}, {4, 5, 6}};
     EXPECT_EXIT(Correlation2Matrices(2, 2, 2, 3, A.get(), B.get()), ::testing::ExitedWithCode(1),
                 "^Matrix dimensions do not match.\n$");
 }
@@ -362,8 +360,8 @@ TEST(Statistics, CorrelationFromCrossProductsWritesUpperTriangleAndDiagonal)
 {
     // Diagonal 4, 9, 0 and 1: covariance 3 gives 0.5, a zero variance gives 0, and
     // a cross product beyond the bound is clamped.
-    const Mat C{{4, 3, 5, 7}, {3, 9, 1, -6}, {5, 1, 0, 1}, {7, -6, 1, 1}};
-    Mat R(4, 4, 99);
+    const Matrix C{{4, 3, 5, 7}, {3, 9, 1, -6}, {5, 1, 0, 1}, {7, -6, 1, 1}};
+    Matrix R(4, 4, 99);
     Correlation(4, C.get(), R.get());
     EXPECT_DOUBLE_EQ(R[0][1], 0.5);
     EXPECT_EQ(R[0][2], 0.0);
@@ -376,14 +374,14 @@ TEST(Statistics, CorrelationFromCrossProductsWritesUpperTriangleAndDiagonal)
     EXPECT_EQ(R[3][2], 99.0);
 
     // In place, as the cross-product matrix is often overwritten by its correlations.
-    Mat S{{4, 3}, {3, 9}};
+    Matrix S{{4, 3}, {3, 9}};
     Correlation(2, S.get(), S.get());
     EXPECT_DOUBLE_EQ(S[0][1], 0.5);
     EXPECT_EQ(S[1][0], 3.0);
     EXPECT_EQ(S[1][1], 1.0);
 
-    Mat N(3, 3, 99);
-    const Mat D{{4, 3, 2}, {3, 9, 1.5}, {2, 1.5, 1}};
+    Matrix N(3, 3, 99);
+    const Matrix D{{4, 3, 2}, {3, 9, 1.5}, {2, 1.5, 1}};
     CorrelationNeighbours(3, D.get(), N.get(), 1);
     EXPECT_DOUBLE_EQ(N[0][1], 0.5);
     EXPECT_DOUBLE_EQ(N[1][2], 0.5);

@@ -1,6 +1,6 @@
 #include "numeric/sums_of_squares.h"
 
-#include "matrix_fixture.h"
+#include "numeric/matrix_fixture.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>
