@@ -11,7 +11,7 @@ namespace {
 // Work vectors of the rank routines, which the permutation tests call in every iteration:
 // per thread, and grown once. Each routine uses its own members, as some call others.
 struct RankScratch {
-    std::vector<double> sorted, place;  // RankInto and OrderBy
+    std::vector<double> sorted, place;  // SortWithPlaces
     std::vector<double> values;         // RankVectorAdjMV, RankReseAdj
     std::vector<int> where;             // RankVectorAdjMV
     std::vector<double> ranks;          // RankReseAdj
@@ -23,28 +23,36 @@ RankScratch& scratch()
     return s;
 }
 
+// key(x[i]) and the 1-based place i + 1 put into the 1-based work vectors sorted and place,
+// then sorted together (ascending, ties as the quicksort leaves them). n > 0.
+template <class Key>
+RankScratch& SortWithPlaces(int n, const double* x, Key key)
+{
+    RankScratch& s = scratch();
+    s.sorted.resize(n + 1);
+    s.place.resize(n + 1);
+    for (int i = 0; i < n; i++) {
+        s.sorted[i + 1] = key(x[i]);
+        s.place[i + 1] = i + 1;
+    }
+    sort2(n, s.sorted.data(), s.place.data());
+    return s;
+}
+
+double Same(double v) { return v; }
+
 // Adjusted ranks of values[0..k-1], written to out[where[t]] for each t (out[t] when where is
-// null). The values and their 1-based places go into 1-based work vectors, are sorted
-// together, the sorted values are replaced by their tie-averaged ranks, and each rank is sent
-// back to its place.
+// null): the values are sorted with their places, replaced by their tie-averaged ranks, and
+// each rank is sent back to its place.
 void RankInto(int k, const double* values, const int* where, double* out)
 {
     if (k <= 0) return;
-    RankScratch& s = scratch();
-    std::vector<double>& w = s.sorted;
-    std::vector<double>& place = s.place;
-    w.resize(k + 1);
-    place.resize(k + 1);
-    for (int t = 0; t < k; t++) {
-        w[t + 1] = values[t];
-        place[t + 1] = t + 1;
-    }
-    sort2(k, w.data(), place.data());
+    RankScratch& s = SortWithPlaces(k, values, Same);
     double ties = 0;
-    crank(k, w.data(), &ties);
+    crank(k, s.sorted.data(), &ties);
     for (int t = 1; t <= k; t++) {
-        const int from = int(place[t]) - 1;
-        out[where ? where[from] : from] = w[t];
+        const int from = int(s.place[t]) - 1;
+        out[where ? where[from] : from] = s.sorted[t];
     }
 }
 
@@ -53,17 +61,8 @@ template <class Key>
 void OrderBy(int n, const double* x, double* out, Key key)
 {
     if (n <= 0) return;
-    RankScratch& s = scratch();
-    std::vector<double>& w = s.sorted;
-    std::vector<double>& place = s.place;
-    w.resize(n + 1);
-    place.resize(n + 1);
-    for (int i = 0; i < n; i++) {
-        w[i + 1] = key(x[i]);
-        place[i + 1] = i + 1;
-    }
-    sort2(n, w.data(), place.data());
-    for (int i = 0; i < n; i++) out[i] = place[i + 1];
+    const RankScratch& s = SortWithPlaces(n, x, key);
+    for (int i = 0; i < n; i++) out[i] = s.place[i + 1];
 }
 
 } // namespace
@@ -146,7 +145,7 @@ int RankReseAdj(int n, const double* const* D, double** R)
 
 int RankVector(int n, const double* x, double* out)
 {
-    OrderBy(n, x, out, [](double v) { return v; });
+    OrderBy(n, x, out, Same);
     return 1;
 }
 
