@@ -12,44 +12,11 @@
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
+#include "numeric/work_matrix.h"
 
 namespace {
 
 inline bool isMissing(double v) { return v == missingValue; }
-
-// Owns a matrix from newMatrix for the length of a scope.
-class Matrix {
-public:
-    Matrix(int rows, int cols) : rows_(rows), m_(newMatrix<double>(rows, cols)) {}
-    ~Matrix() { free2D(m_, rows_); }
-    Matrix(const Matrix&) = delete;
-    Matrix& operator=(const Matrix&) = delete;
-    operator double**() const { return m_; }
-    double* operator[](int i) const { return m_[i]; }
-
-private:
-    int rows_;
-    double** m_;
-};
-
-// A row-pointer work matrix that one thread keeps across calls: the permutation tests
-// recompute these statistics once per permutation, and the matrix grows only when a call
-// needs more room. Its values are whatever the previous call left.
-class WorkMatrix {
-public:
-    double** rows(int r, int c)
-    {
-        const size_t stride = size_t(std::max(c, 1));
-        if (data_.size() < size_t(r) * stride) data_.resize(size_t(r) * stride);
-        pointers_.resize(size_t(std::max(r, 1)));
-        for (int i = 0; i < r; i++) pointers_[i] = data_.data() + size_t(i) * stride;
-        return pointers_.data();
-    }
-
-private:
-    std::vector<double> data_;
-    std::vector<double*> pointers_;
-};
 
 // Calls visit(a, b) for every cell of the upper triangles (j > i) of A and B.
 template <class Visit>
@@ -254,7 +221,7 @@ double MatrixProdMomentAdj(int n, double* ssA, double* ssB, double** A, double**
 double MatrixRankCorr(int n, double** D1, double** D2)
 {
     const int m = n * (n - 1) / 2;
-    Matrix values(2, std::max(m, 1)), ranks(2, std::max(m, 1));
+    ScopedMatrix values(2, std::max(m, 1)), ranks(2, std::max(m, 1));
     int at = 0;
     ForUpperPairs(n, D1, D2, [&](double a, double b) {
         values[0][at] = a;
@@ -323,7 +290,7 @@ double MatrixEudDist(int n, double** D1, double** D2)
 double MatrixDist(int n, double** D1, double** D2)
 {
     const int m = n * (n - 1) / 2;
-    Matrix tri(2, std::max(m, 1));
+    ScopedMatrix tri(2, std::max(m, 1));
     int at = 0;
     ForUpperPairs(n, D1, D2, [&](double a, double b) {
         tri[0][at] = float(a);
@@ -402,7 +369,7 @@ double RVcoeff(int n, int p1, int p2, double** X1, double** X2)
 
 double RVcoeff_OLD(int n, int p1, int p2, double** X1, double** X2)
 {
-    Matrix W1(n, n), W2(n, n);
+    ScopedMatrix W1(n, n), W2(n, n);
     auto product = [](int m, int k, int k2, int q, double** A, double** B, double** C) {
         MatrixProd(m, k, k2, q, A, B, C);
     };
@@ -452,7 +419,7 @@ double Procrustes(int n, int pa, double** A, int pb, double** B, double** R)
     for (double v : s) coefficient += v;
     if (R) {
         // R = coefficient * Bs V U'.
-        Matrix Ut(q, q), H(q, q), BV(n, q);
+        ScopedMatrix Ut(q, q), H(q, q), BV(n, q);
         TransposeMatrix<double>(q, q, U, Ut);
         MatrixProdMV(q, q, q, q, V, Ut, H);
         MatrixProdMV(n, q, q, q, Bs, H, BV);
@@ -481,7 +448,7 @@ double ProcrustesCoeff(int n, int p1, int p2, double** X1, double** X2, double**
 
 double ProcrustesCoeff_T(int p1, int p2, int n, double** X1, double** X2, double** R)
 {
-    Matrix A(n, p1), B(n, p2);
+    ScopedMatrix A(n, p1), B(n, p2);
     TransposeMatrix<double>(p1, n, X1, A);
     TransposeMatrix<double>(p2, n, X2, B);
     return Procrustes(n, p1, A, p2, B, R);
@@ -491,7 +458,7 @@ double ProcrustesAdj(int n, int pX, int p, double** X, double** Y, double** F, d
 {
     (void)pX;  // only the first p columns of X take part
     HandleEventInfoWhere("ProcrustesAdj");
-    Matrix Xc(n, p), Yc(n, p);
+    ScopedMatrix Xc(n, p), Yc(n, p);
     std::vector<double> xMean(p, 0.0), yMean(p, 0.0);
     for (int j = 0; j < p; j++) {
         for (int i = 0; i < n; i++) {
@@ -506,7 +473,7 @@ double ProcrustesAdj(int n, int pX, int p, double** X, double** Y, double** F, d
         }
     }
     // S = Xc' Yc = U diag(sigma) V'; the rotation H = V U' turns Yc onto Xc.
-    Matrix Xt(p, n), S(p, p), U(p, p), V(p, p), Ut(p, p), H(p, p), YH(n, p);
+    ScopedMatrix Xt(p, n), S(p, p), U(p, p), V(p, p), Ut(p, p), H(p, p), YH(n, p);
     std::vector<double> sigma(p, 0.0);
     TransposeMatrix<double>(n, p, Xc, Xt);
     MatrixProd(p, n, n, p, Xt, Yc, S);
@@ -533,7 +500,7 @@ double ProcrustesAdj(int n, int pX, int p, double** X, double** Y, double** F, d
 
 double ProcrustesAdjT(int pX, int p, int n, double** X, double** Y, double** F, double* rss)
 {
-    Matrix A(n, pX), B(n, p), G(n, p);
+    ScopedMatrix A(n, pX), B(n, p), G(n, p);
     TransposeMatrix<double>(pX, n, X, A);
     TransposeMatrix<double>(p, n, Y, B);
     const double result = ProcrustesAdj(n, pX, p, A, B, G, rss);
@@ -543,7 +510,7 @@ double ProcrustesAdjT(int pX, int p, int n, double** X, double** Y, double** F, 
 
 double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y)
 {
-    Matrix F(n, p), E(n, p);
+    ScopedMatrix F(n, p), E(n, p);
     ProcrustesAdj(n, p, p, X, Y, F, nullptr);
     for (int i = 0; i < n; i++)
         for (int j = 0; j < p; j++) E[i][j] = X[i][j] - F[i][j];

@@ -7,43 +7,11 @@
 #include "numeric/ordination.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
+#include "numeric/work_matrix.h"
 
 #include <vector>
 
 namespace {
-
-// A caller-free rows x cols matrix of doubles, zero-filled.
-class Work {
-public:
-    Work(int rows, int cols) : rows_(rows), m_(newMatrix<double>(rows, cols)) {}
-    ~Work() { free2D(m_, rows_); }
-    Work(const Work&) = delete;
-    Work& operator=(const Work&) = delete;
-    operator double**() const { return m_; }
-    double* operator[](int i) const { return m_[i]; }
-
-private:
-    int rows_;
-    double** m_;
-};
-
-// A matrix of doubles that its owner keeps from call to call (one per thread): the silent
-// regressions run in every permutation then allocate only when they meet larger extents.
-class Scratch {
-public:
-    // A zero-filled rows x cols matrix, valid until the next call.
-    double** Shape(int rows, int cols)
-    {
-        cells_.assign(static_cast<size_t>(rows) * cols, 0.0);
-        rows_.resize(rows > 0 ? rows : 1);
-        for (int i = 0; i < rows; i++) rows_[i] = cells_.data() + static_cast<size_t>(i) * cols;
-        return rows_.data();
-    }
-
-private:
-    std::vector<double> cells_;
-    std::vector<double*> rows_;
-};
 
 // Column j of A into c (rows entries).
 void Column(int rows, const double* const* A, int j, std::vector<double>& c)
@@ -73,15 +41,15 @@ std::vector<double> Column(int rows, const double* const* A, int j)
 void SolveNormalEquations(int nObs, int nResp, int nFact, const double* const* Xc,
                           const double* const* Yc, double** B)
 {
-    thread_local Scratch xt, xtx, xty, as, bs;
-    double** Xt = xt.Shape(nFact, nObs);
-    double** XtX = xtx.Shape(nFact, nFact);
-    double** XtY = xty.Shape(nFact, nResp);
+    thread_local WorkMatrix xt, xtx, xty, as, bs;
+    double** Xt = xt.zeroed(nFact, nObs);
+    double** XtX = xtx.zeroed(nFact, nFact);
+    double** XtY = xty.zeroed(nFact, nResp);
     TransposeMatrix<double>(nObs, nFact, Xc, Xt);
     MatrixProd(nFact, nObs, nObs, nFact, Xt, Xc, XtX);
     MatrixProd(nFact, nObs, nObs, nResp, Xt, Yc, XtY);
-    double** a = as.Shape(nFact + 1, nFact + 1);
-    double** b = bs.Shape(nFact + 1, nResp + 1);
+    double** a = as.zeroed(nFact + 1, nFact + 1);
+    double** b = bs.zeroed(nFact + 1, nResp + 1);
     Convertn_n1(nFact, nFact, XtX, a);
     Convertn_n1(nFact, nResp, XtY, b);
     gaussj(a, nFact, b, nResp);
@@ -139,7 +107,7 @@ void MatrixRegression(int n, const double* const* A, const double* const* B, dou
 {
     const int m = n * (n - 1) / 2;
     if (m <= 0) return;
-    Work x(m, 1), y(m, 1), yhat(m, 1), coef(1, 1);
+    ScopedMatrix x(m, 1), y(m, 1), yhat(m, 1), coef(1, 1);
     double b0 = 0, r2 = 0;
     UpperAsColumn(n, A, x, single);
     UpperAsColumn(n, B, y, single);
@@ -164,14 +132,14 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
     }
     // Work arrays kept per thread: the engine fits this regression in every permutation.
     thread_local std::vector<double> ybar, xbar, ssWork, column;
-    thread_local Scratch xc, yc, xr;
+    thread_local WorkMatrix xc, yc, xr;
     ybar.resize(nResp);
     xbar.resize(nFact > 0 ? nFact : 1);
     MeanVectorCols(nObs, nResp, Y, ybar.data());
     if (nFact > 0) MeanVectorCols(nObs, nFact, X, xbar.data());
 
-    double** Xc = xc.Shape(nObs, nFact > 0 ? nFact : 1);
-    double** Yc = yc.Shape(nObs, nResp);
+    double** Xc = xc.zeroed(nObs, nFact > 0 ? nFact : 1);
+    double** Yc = yc.zeroed(nObs, nResp);
     if (nFact > 0) CenterColsMV(nObs, nFact, X, Xc);
     CenterColsMV(nObs, nResp, Y, Yc);
     ssWork.resize(nResp);
@@ -203,7 +171,7 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
 
     // Predictions from the predictors restored to their values; r2 before the intercept.
     if (nFact > 0) {
-        double** Xr = xr.Shape(nObs, nFact);
+        double** Xr = xr.zeroed(nObs, nFact);
         for (int i = 0; i < nObs; i++)
             for (int fa = 0; fa < nFact; fa++)
                 Xr[i][fa] = Xc[i][fa] == missingValue ? missingValue : Xc[i][fa] + xbar[fa];
@@ -222,7 +190,7 @@ int regression(int nObs, int nResp, int nFact, const double* const* Y, const dou
     if (print && printMatrices) {
         std::fprintf(f, "%s", t.predicted);
         PrintRows(f, nObs, nResp, Yhat);
-        Work res(nObs, nResp), adj(nObs, nResp);
+        ScopedMatrix res(nObs, nResp), adj(nObs, nResp);
         for (int i = 0; i < nObs; i++)
             for (int k = 0; k < nResp; k++) {
                 res[i][k] = Y[i][k] - Yhat[i][k];
@@ -271,7 +239,7 @@ int regressionSelect(int nObs, int nResp, int nFact, const double* const* Y,
         if (sel[k] == 1) cols.push_back(k);
     const int k = static_cast<int>(cols.size());
     if (k == 0) return 1;
-    Work Ys(nObs, k), Bs(nFact > 0 ? nFact : 1, k), Yh(nObs, k);
+    ScopedMatrix Ys(nObs, k), Bs(nFact > 0 ? nFact : 1, k), Yh(nObs, k);
     std::vector<double> b0s(k);
     for (int i = 0; i < nObs; i++)
         for (int c = 0; c < k; c++) Ys[i][c] = Y[i][cols[c]];
@@ -304,14 +272,14 @@ int Regression_ResidualsSelect(int nObs, int nResp, int nFact, const double* con
     // every permutation.
     thread_local std::vector<int> cols;
     thread_local std::vector<double> b0, r2;
-    thread_local Scratch xs, bs, yh;
+    thread_local WorkMatrix xs, bs, yh;
     cols.clear();
     for (int fa = 0; fa < nFact; fa++)
         if (sel == nullptr || sel[fa] == 1) cols.push_back(fa);
     const int k = static_cast<int>(cols.size());
-    double** Xs = xs.Shape(nObs, k > 0 ? k : 1);
-    double** Bs = bs.Shape(k > 0 ? k : 1, nResp);
-    double** Yh = yh.Shape(nObs, nResp);
+    double** Xs = xs.zeroed(nObs, k > 0 ? k : 1);
+    double** Bs = bs.zeroed(k > 0 ? k : 1, nResp);
+    double** Yh = yh.zeroed(nObs, nResp);
     b0.resize(nResp);
     r2.resize(nResp);
     for (int i = 0; i < nObs; i++)
@@ -327,18 +295,18 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
                                    double ratio)
 {
     thread_local std::vector<int> cols;
-    thread_local Scratch sc, z, cross, s;
+    thread_local WorkMatrix sc, z, cross, s;
     cols.clear();
     for (int v = 0; v < nVar; v++)
         if (sel == nullptr || sel[v] == 1) cols.push_back(v);
     const int k = static_cast<int>(cols.size());
     int axes = 0;
-    double** scores = sc.Shape(k > 0 ? k : 1, nObs);
+    double** scores = sc.zeroed(k > 0 ? k : 1, nObs);
     if (k > 0 && (type == 1 || type == 2)) {
         // The selected variables in rows, scaled so that their cross products are
         // covariances (type 1) or correlations (type 2).
-        double** Z = z.Shape(k, nObs);
-        double** C = cross.Shape(k, k);
+        double** Z = z.zeroed(k, nObs);
+        double** C = cross.zeroed(k, k);
         for (int c = 0; c < k; c++)
             for (int i = 0; i < nObs; i++) Z[c][i] = X[i][cols[c]];
         if (type == 1) {
@@ -355,7 +323,7 @@ int PCA_Regression_ResidualsSelect(int nObs, int nResp, int nVar, const double* 
     const double limit = (nObs - 2) / ratio;
     int use = axes;
     if (!(limit >= use)) use = limit > 0 ? static_cast<int>(limit) : 0;
-    double** S = s.Shape(nObs, use > 0 ? use : 1);
+    double** S = s.zeroed(nObs, use > 0 ? use : 1);
     for (int i = 0; i < nObs; i++)
         for (int a = 0; a < use; a++) S[i][a] = scores[a][i];
     Regression_ResidualsSelect(nObs, nResp, use, Y, S, Res, nullptr);
@@ -366,14 +334,14 @@ void RDA(int nObs, int nResp, int nFact, const double* const* Y, const double* c
          double* eig, double** V, int* nAxes, double* totalVar, double** lcScores,
          double** waScores, double* corr, double** biplot)
 {
-    Work Yc(nObs, nResp), Xc(nObs, nFact), Yt(nResp, nObs), C(nResp, nResp);
+    ScopedMatrix Yc(nObs, nResp), Xc(nObs, nFact), Yt(nResp, nObs), C(nResp, nResp);
     CenterCols(nObs, nResp, Y, Yc);
     CenterCols(nObs, nFact, X, Xc);
     TransposeMatrix<double>(nObs, nResp, Yc, Yt);
     Covariance(nResp, nObs, Yt, C);
     *totalVar = MatrixTrace(nResp, C);
 
-    Work B(nFact, nResp), Yfit(nObs, nResp), Yfitt(nResp, nObs), Cfit(nResp, nResp);
+    ScopedMatrix B(nFact, nResp), Yfit(nObs, nResp), Yfitt(nResp, nObs), Cfit(nResp, nResp);
     SolveNormalEquations(nObs, nResp, nFact, Xc, Yc, B);
     MatrixProd(nObs, nFact, nFact, nResp, Xc, B, Yfit);
     TransposeMatrix<double>(nObs, nResp, Yfit, Yfitt);
@@ -390,7 +358,7 @@ void RDA(int nObs, int nResp, int nFact, const double* const* Y, const double* c
 
     // Eigenvectors into columns; scores are axes x objects.
     TransposeSqMatrix(nResp, V, V);
-    Work lc(nObs, nResp), wa(nObs, nResp);
+    ScopedMatrix lc(nObs, nResp), wa(nObs, nResp);
     MatrixProd(nObs, nResp, nResp, nResp, Yfit, V, lc);
     MatrixProd(nObs, nResp, nResp, nResp, Yc, V, wa);
     TransposeMatrix<double>(nObs, nResp, lc, lcScores);
