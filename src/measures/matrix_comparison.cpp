@@ -221,7 +221,9 @@ double MatrixProdMomentAdj(int n, double* ssA, double* ssB, double** A, double**
 double MatrixRankCorr(int n, double** D1, double** D2)
 {
     const int m = n * (n - 1) / 2;
-    ScopedMatrix values(2, std::max(m, 1)), ranks(2, std::max(m, 1));
+    thread_local WorkMatrix valuesWork, ranksWork;
+    double** values = valuesWork.zeroed(2, std::max(m, 1));
+    double** ranks = ranksWork.zeroed(2, std::max(m, 1));
     int at = 0;
     ForUpperPairs(n, D1, D2, [&](double a, double b) {
         values[0][at] = a;
@@ -290,7 +292,8 @@ double MatrixEudDist(int n, double** D1, double** D2)
 double MatrixDist(int n, double** D1, double** D2)
 {
     const int m = n * (n - 1) / 2;
-    ScopedMatrix tri(2, std::max(m, 1));
+    thread_local WorkMatrix triWork;
+    double** tri = triWork.zeroed(2, std::max(m, 1));
     int at = 0;
     ForUpperPairs(n, D1, D2, [&](double a, double b) {
         tri[0][at] = float(a);

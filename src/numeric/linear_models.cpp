@@ -107,7 +107,11 @@ void MatrixRegression(int n, const double* const* A, const double* const* B, dou
 {
     const int m = n * (n - 1) / 2;
     if (m <= 0) return;
-    ScopedMatrix x(m, 1), y(m, 1), yhat(m, 1), coef(1, 1);
+    thread_local WorkMatrix xWork, yWork, yhatWork, coefWork;
+    double** x = xWork.zeroed(m, 1);
+    double** y = yWork.zeroed(m, 1);
+    double** yhat = yhatWork.zeroed(m, 1);
+    double** coef = coefWork.zeroed(1, 1);
     double b0 = 0, r2 = 0;
     UpperAsColumn(n, A, x, single);
     UpperAsColumn(n, B, y, single);
@@ -234,13 +238,18 @@ int regressionSelect(int nObs, int nResp, int nFact, const double* const* Y,
                      const double* const* X, double** B, double* b0, double** Yhat, double* r2,
                      const int* sel)
 {
-    std::vector<int> cols;
+    thread_local std::vector<int> cols;
+    thread_local std::vector<double> b0s;
+    thread_local WorkMatrix ysWork, bsWork, yhWork;
+    cols.clear();
     for (int k = 0; k < nResp; k++)
         if (sel[k] == 1) cols.push_back(k);
     const int k = static_cast<int>(cols.size());
     if (k == 0) return 1;
-    ScopedMatrix Ys(nObs, k), Bs(nFact > 0 ? nFact : 1, k), Yh(nObs, k);
-    std::vector<double> b0s(k);
+    double** Ys = ysWork.zeroed(nObs, k);
+    double** Bs = bsWork.zeroed(nFact > 0 ? nFact : 1, k);
+    double** Yh = yhWork.zeroed(nObs, k);
+    b0s.assign(k, 0.0);
     for (int i = 0; i < nObs; i++)
         for (int c = 0; c < k; c++) Ys[i][c] = Y[i][cols[c]];
     regression(nObs, k, nFact, Ys, X, Bs, b0s.data(), Yh, r2);
