@@ -163,4 +163,80 @@ TEST_F(SessionsTest, AnImportAfterAMovingWindowSessionWritesSizeOne)
     EXPECT_EQ(folder_.Read("s3Formda.txt"), folder_.Read("s1Formda.txt"));
 }
 
+// Reopened, a session holds every matrix, label, type and map that was imported: taken
+// from it as it is, the data are written again unchanged but for the title and the time.
+TEST(SessionsReopen, AnImportedSessionReopensWithEverythingItImported)
+{
+    const struct {
+        const char* what;
+        void (*change)(ImportAnswers&);
+    } cases[] = {
+        {"B, W and E with -999, species maps, phylogeny, nominal variable",
+         [](ImportAnswers&) {}},
+        {"trait groups, similarity phylogeny, binary variables, no species",
+         [](ImportAnswers& a) {
+             a.files.species = "";
+             a.files.phylogeny = "phylogeny_similarities.txt", a.phylogenyForm = "2";
+             a.traitGroups = "1\nk\n1 2 2\ny";
+             a.variableKind = "4";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KelborFolder folder;
+        ImportAnswers answers;
+        c.change(answers);
+        answers.after = "C\nO\ns1\nC\nN\nd\n2\ns1\n2\n1\n1\n1\n1\nn\nC\nX\n";
+        const KelborResult run = answers.Run(folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string imported = folder.Read("s1Formda.txt");
+        ASSERT_EQ(imported.rfind("traits.txt \n", 0), 0u);
+        EXPECT_EQ(folder.Read("dFormda.txt"), "s1Formda.txt \n" + imported.substr(12));
+        EXPECT_EQ(folder.Read("dTrk.txt"), "dFormda.txt\n07Jul17\n");
+    }
+}
+
+// Data files of the earlier layouts open as sessions, and what is taken from them is
+// written in the current layout.
+TEST(SessionsReopen, EarlierLayoutsOpenAndAreRewrittenInTheCurrentOne)
+{
+    // 2 traits (binary, quantitative), 2 communities, 2 OTUs.
+    const std::string head = "old data\n2\nt1 t2\n1 3\n0 0\n2 2\n2\nc1 c2\n2\n0 0\n0 0 0 0 0 0 0\n\n";
+    const std::string rewrittenHead =
+        "pFormda.txt \n2 \nt1\tt2\t\n1\t3\t\n0\t0\t\n2\t2\t\n2 \nc1\tc2\t\n2 \n0\t0\t\n"
+        "0\t0\t0\t0\t0\t0\t0\t\n\n25Jun2016 \n";
+    const struct {
+        const char* what;
+        std::string file;
+        const char* keep;  // answers keeping every trait, OTU, community (and variable)
+        std::string rewritten;
+    } cases[] = {
+        // Tagged 18Jan2008: an untagged E section (labels, file name, one line per
+        // variable), taken as variables of different units; no trait groups.
+        {"previous layout",
+         head + "18Jan2008\n1 0.5\n0 2\n1 0\n0 1\n2\nalt slope E.txt\n100 200\n5 6\n0\nSMW 1\n0\n1\n7 8\n",
+         "1\n1\n1\n1\nn\n",
+         rewrittenHead + "1\t0.5\t\n0\t2\t\n\n1\t0\t\n0\t1\t\n\n"
+                         "2 \n97Sep08 \n2 \n3\t3\t\nalt\tslope\t\nE.txt \n100\t200\t\n5\t6\t\n"
+                         "0 \nSMW 1\n0\n0\n"},
+        // Untagged: per OTU one token of two-digit trait codes, then its W values.
+        {"oldest layout", head + "0102 3 0\n1105 0 4\n0\n0\n", "1\n1\n1\nn\n",
+         rewrittenHead + "1\t2\t\n11\t5\t\n\n3\t0\t\n0\t4\t\n\n0 \n0 \nSMW 1\n0\n0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KelborFolder folder;
+        folder.Write("pFormda.txt", c.file);
+        folder.Write("pTrk.txt", "pFormda.txt\n07Jul17\n");
+        const KelborResult run =
+            folder.Run("O\np\nV\nC\nC\nN\nd\n2\np\n2\n" + std::string(c.keep) + "C\nO\nd\nC\nX\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Count(run.out, "SESSION MENU"), 4);
+        EXPECT_EQ(WithoutTimeStamp(folder.Read("dFormda.txt")), c.rewritten);
+        EXPECT_EQ(folder.Read("pFormda.txt", false), c.file);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,85 @@
+#include "shell/session_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/console_capture.h"
+#include "shell/globals.h"
+#include "shell/session_files_fixture.h"
+
+using namespace session_test;
+
+namespace {
+
+// A folder holding session src (the derivation fixture with its short track file), and
+// the names of a session `name` as the main menu sets them.
+class SessionMenuTest : public SessionFilesTest {
+protected:
+    void SetUp() override
+    {
+        SessionFilesTest::SetUp();
+        WriteText("srcFormda.txt", ReadFile(std::string(KELBOR_TEST_DATA) + "/derive_sourceFormda.txt"));
+        WriteText("srcTrk.txt", "srcFormda.txt\n07Jul17\n");
+    }
+    static void Enter(const char* name)
+    {
+        std::snprintf(sessionName, sizeof sessionName, "%s", name);
+        std::snprintf(sessionShortName, sizeof sessionShortName, "%s", name);
+        std::snprintf(whichTrack, sizeof whichTrack, "%sTrk.txt", name);
+    }
+    // Nothing of a data set is held any more.
+    static void ExpectNoDataHeld()
+    {
+        EXPECT_EQ(chLabel, nullptr);
+        EXPECT_EQ(reLabel, nullptr);
+        EXPECT_EQ(csm_Float, nullptr);
+        EXPECT_EQ(cadat, nullptr);
+        EXPECT_EQ(env, nullptr);
+        EXPECT_EQ(spp, nullptr);
+        EXPECT_EQ(cstSppMap, nullptr);
+        EXPECT_EQ(phylogenyRese, nullptr);
+        EXPECT_EQ(traitGroups, nullptr);
+    }
+};
+
+// Leaving a session releases its data and resets the analysis record, whether the
+// session menu was left at once or after the analysis menu.
+TEST_F(SessionMenuTest, LeavingTheSessionReleasesTheDataAndResetsTheRecord)
+{
+    for (const char* answers : {"C\n", "V\nC\nC\n"}) {
+        SCOPED_TRACE(answers);
+        Enter("src");
+        std::strcpy(whichZaraze, "srcZaraze.txt");  // left by an earlier analysis
+        nPart = nPartCst = 2;
+        ConsoleInput input(answers);
+        CapturedConsole console;
+        IFSession();
+        console.Stop();
+        ExpectNoDataHeld();
+        EXPECT_STREQ(whichZaraze, "NULL");
+        EXPECT_EQ(nPart, 0);
+        EXPECT_EQ(nPartCst, 0);
+        EXPECT_STREQ(whichFormda, "srcFormda.txt");
+        EXPECT_EQ(ReadFile("srcTrk.txt"), "srcFormda.txt\n07Jul17\n");
+    }
+}
+
+// Another session's data taken as they are: read once to check them, then released, so
+// the session that loads them from its new track file holds one copy.
+TEST_F(SessionMenuTest, DataTakenAsTheyAreAreReleasedBeforeTheSessionLoadsThem)
+{
+    Enter("use");
+    WriteText("useTrk.txt", "");
+    ConsoleInput input("2\nsrc\n1\n");
+    CapturedConsole console;
+    EXPECT_EQ(SetFormda(), 0);
+    console.Stop();
+    ExpectNoDataHeld();
+    EXPECT_EQ(ReadFile("useTrk.txt"), "srcFormda.txt\n07Jul17\n");
+    EXPECT_FALSE(Exists("useFormda.txt"));
+}
+
+}  // namespace
