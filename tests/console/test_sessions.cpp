@@ -67,18 +67,25 @@ TEST_F(SessionsTest, LeavingAfterThePreferencesLeavesTheSessionFilesAsTheyWere)
     EXPECT_EQ(folder_.Read("s1Trk.txt", false), track_);
 }
 
-TEST_F(SessionsTest, ANewSessionUsesAnotherSessionsDataAsItIs)
+// A new session, or an old one whose track file is empty (its setup was abandoned),
+// first gets its data.
+TEST_F(SessionsTest, ASessionWithoutDataUsesAnotherSessionsDataAsItIs)
 {
-    const KelborResult run = folder_.Run("N\ns2\n2\ns1\n1\nC\nO\ns2\nC\nX\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(Contains(run.out, Head("DATA FOR SESSION", "s2") + dataOptions +
-                                      "\nEnter name of the session from which data is to be extracted: "
-                                      "\nUse file s1Formda.txt:\n   1  as it is \n   2  modified \n"
-                                      "   3  return to main menu \nType option no.: \n\n"));
-    EXPECT_EQ(folder_.Read("s2Trk.txt"), "s1Formda.txt\n07Jul17\n");
-    EXPECT_FALSE(folder_.Exists("s2Formda.txt"));
-    EXPECT_EQ(Count(run.out, Head("SESSION MENU", "s2")), 2);
+    folder_.Write("s2Trk.txt", "");
+    for (const char* road : {"N", "O"}) {
+        SCOPED_TRACE(road);
+        const KelborResult run = folder_.Run(std::string(road) + "\ns2\n2\ns1\n1\nC\nO\ns2\nC\nX\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(Contains(run.out, Head("DATA FOR SESSION", "s2") + dataOptions +
+                                          "\nEnter name of the session from which data is to be extracted: "
+                                          "\nUse file s1Formda.txt:\n   1  as it is \n   2  modified \n"
+                                          "   3  return to main menu \nType option no.: \n\n"));
+        EXPECT_EQ(folder_.Read("s2Trk.txt"), "s1Formda.txt\n07Jul17\n");
+        EXPECT_FALSE(folder_.Exists("s2Formda.txt"));
+        EXPECT_EQ(Count(run.out, Head("SESSION MENU", "s2")), 2);
+        folder_.Write("s2Trk.txt", "");
+    }
 }
 
 TEST_F(SessionsTest, DataForSessionRoadsThatGiveNoData)

@@ -67,19 +67,33 @@ TEST_F(SessionMenuTest, LeavingTheSessionReleasesTheDataAndResetsTheRecord)
     }
 }
 
-// Another session's data taken as they are: read once to check them, then released, so
-// the session that loads them from its new track file holds one copy.
-TEST_F(SessionMenuTest, DataTakenAsTheyAreAreReleasedBeforeTheSessionLoadsThem)
+// The data read while a session gets its data are released: taken as they are, they
+// were read only to check them, and the session loads them from its new track file; a
+// merge whose second session has no data releases the first session's data before the
+// options are shown again.
+TEST_F(SessionMenuTest, DataReadWhileTheSessionGetsItsDataAreReleased)
 {
-    Enter("use");
-    WriteText("useTrk.txt", "");
-    ConsoleInput input("2\nsrc\n1\n");
-    CapturedConsole console;
-    EXPECT_EQ(SetFormda(), 0);
-    console.Stop();
-    ExpectNoDataHeld();
-    EXPECT_EQ(ReadFile("useTrk.txt"), "srcFormda.txt\n07Jul17\n");
-    EXPECT_FALSE(Exists("useFormda.txt"));
+    const struct {
+        const char* what;
+        const char* answers;
+        int result;
+        const char* track;
+    } cases[] = {
+        {"taken as they are", "2\nsrc\n1\n", 0, "srcFormda.txt\n07Jul17\n"},
+        {"merge with a session without data", "3\nsrc\nnone\n4\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Enter("use");
+        WriteText("useTrk.txt", "");
+        ConsoleInput input(c.answers);
+        CapturedConsole console;
+        EXPECT_EQ(SetFormda(), c.result);
+        console.Stop();
+        ExpectNoDataHeld();
+        EXPECT_EQ(ReadFile("useTrk.txt"), c.track);
+        EXPECT_FALSE(Exists("useFormda.txt"));
+    }
 }
 
 }  // namespace
