@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,10 +32,20 @@ constexpr int speciesRowSize = 75;
 struct RawFile {
     char name[fileNameMax + 1] = "";
     FILE* fp = nullptr;
+    std::string token;  // the last token read
 
     void Open() { fp = ReadDataFileName(name); }
-    // One number; a token that is not a number or the end of the file ends the run (2).
-    double Number() { return ScanNumber(fp, name, nullptr); }
+    // One number, a whole token: a token that is not a finite number (also one that only
+    // begins with one, such as "12cm") or the end of the file ends the run (2). Taking the
+    // number that begins "12cm" would leave "cm" to be read as the next value or label.
+    double Number()
+    {
+        if (!ReadWholeToken(fp, token)) FailReading(fp, name);
+        char* end = nullptr;
+        const double x = std::strtod(token.c_str(), &end);
+        if (end != token.c_str() + token.size() || !std::isfinite(x)) FailReading(fp, name);
+        return x;
+    }
     void Close()
     {
         if (fp) std::fclose(fp);

@@ -200,6 +200,11 @@ TEST(Import, BadRawFilesEndTheRunAndLeaveTheDataFileUntouched)
         {"B ends early", [](RawFiles& f) { f.traits = "traits_truncated.txt"; }, "traits.txt"},
         {"nan in B", [](RawFiles& f) { f.traits = "traits_nan.txt"; }, "traits.txt"},
         {"a word in W", [](RawFiles& f) { f.composition = "composition_word.txt"; }, "composition.txt"},
+        // The number before the glued text would be taken and the text become a label.
+        {"a unit glued to the last value of B", [](RawFiles& f) { f.traits = "traits_unit_glued.txt"; },
+         "traits.txt"},
+        {"a letter glued to the last value of E",
+         [](RawFiles& f) { f.environment = "environment_glued.txt"; }, "environment.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
