@@ -10,14 +10,13 @@
 #include "numeric/arrays.h"
 #include "numeric/helpers.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/progress.h"
 #include "numeric/random_lists.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // How the rows of R are normalized after the raw co-occurrences.
 enum class Normalization {

@@ -6,10 +6,9 @@
 #include "numeric/arrays.h"
 #include "numeric/linear_models.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // Owns the outputs of one silent regression of `resp` responses on nFact predictors.
 struct Fit {

@@ -2,6 +2,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/progress.h"
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-inline bool Missing(double v) { return v == missingValue; }
 
 // Sum of squared differences of two rows; Policy decides which variables take part.
 struct AllVariables {
@@ -42,7 +41,7 @@ inline double PairSum(const double* x, const double* y, const int* v, int q, boo
     double sum = 0;
     for (int t = 0; t < q; t++) {
         const double a = x[v[t]], b = y[v[t]];
-        if (skipMissing && (Missing(a) || Missing(b))) continue;
+        if (skipMissing && (isMissing(a) || isMissing(b))) continue;
         const double d = a - b;
         sum += d * d;
     }
@@ -78,11 +77,11 @@ void EuclideanRow(int i, int n, const double* const* X, double* di, const int* v
             for (int t = 0; t < q; t++) {
                 const int k = v[t];
                 const double x = xi[k];
-                const bool ok = !Missing(x);
-                const double d0 = ok && !Missing(a[k]) ? x - a[k] : 0.0;
-                const double d1 = ok && !Missing(b[k]) ? x - b[k] : 0.0;
-                const double d2 = ok && !Missing(c[k]) ? x - c[k] : 0.0;
-                const double d3 = ok && !Missing(e[k]) ? x - e[k] : 0.0;
+                const bool ok = !isMissing(x);
+                const double d0 = ok && !isMissing(a[k]) ? x - a[k] : 0.0;
+                const double d1 = ok && !isMissing(b[k]) ? x - b[k] : 0.0;
+                const double d2 = ok && !isMissing(c[k]) ? x - c[k] : 0.0;
+                const double d3 = ok && !isMissing(e[k]) ? x - e[k] : 0.0;
                 s0 += d0 * d0;
                 s1 += d1 * d1;
                 s2 += d2 * d2;
@@ -125,7 +124,7 @@ void EuclideanUpper(int n, const double* const* X, double** D, const std::vector
     if (skipMissing)
         for (int i = 0; i < n; i++)
             for (int t = 0; t < q; t++)
-                if (Missing(X[i][v[t]])) {
+                if (isMissing(X[i][v[t]])) {
                     complete[i] = 0;
                     break;
                 }
@@ -161,7 +160,7 @@ double BrayCurtisShift(int n, int p, const double* const* X)
     double a = DBL_MAX;
     for (int i = 0; i < n; i++)
         for (int k = 0; k < p; k++)
-            if (!Missing(X[i][k]) && X[i][k] < a) a = X[i][k];
+            if (!isMissing(X[i][k]) && X[i][k] < a) a = X[i][k];
     return a > 0 ? 0 : a;
 }
 
@@ -214,7 +213,7 @@ void EucliDistMVSelectOne(int n, int /*p*/, const double* const* X, double** D, 
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++) {
             const double a = X[i][k], b = X[j][k];
-            D[i][j] = (Missing(a) || Missing(b)) ? 0 : std::fabs(a - b);
+            D[i][j] = (isMissing(a) || isMissing(b)) ? 0 : std::fabs(a - b);
         }
     }
 }
@@ -262,7 +261,7 @@ void AbsValFunctionMV(int n, int p, const double* const* X, double** D)
         for (int j = i + 1; j < n; j++) {
             double sum = 0;
             for (int k = 0; k < p; k++)
-                if (!Missing(X[i][k]) && !Missing(X[j][k])) sum += std::fabs(X[i][k] - X[j][k]);
+                if (!isMissing(X[i][k]) && !isMissing(X[j][k])) sum += std::fabs(X[i][k] - X[j][k]);
             D[i][j] = D[j][i] = sum;
         }
     }
@@ -274,7 +273,7 @@ void AbsValFunctionMV(int n, const double* v, double** D)
     for (int i = 0; i < n; i++) {
         D[i][i] = 0;
         for (int j = i + 1; j < n; j++)
-            D[i][j] = (Missing(v[i]) || Missing(v[j])) ? 0 : std::fabs(v[i] - v[j]);
+            D[i][j] = (isMissing(v[i]) || isMissing(v[j])) ? 0 : std::fabs(v[i] - v[j]);
     }
 }
 
@@ -288,7 +287,7 @@ void BrayCurtisMV(int n, int p, const double* const* X, double** D)
             double num = 0, den = 0;
             for (int k = 0; k < p; k++) {
                 const double u = X[i][k], w = X[j][k];
-                if (Missing(u) || Missing(w)) continue;
+                if (isMissing(u) || isMissing(w)) continue;
                 num += std::fabs(u - w);
                 den += u - a + w - a;
             }
@@ -308,7 +307,7 @@ void BrayCurtis_bal_gra_MV(int n, int p, const double* const* X, double** D, boo
         for (int j = i + 1; j < n; j++) {
             double A = 0, B = 0, C = 0;
             for (int k = 0; k < p; k++) {
-                if (Missing(X[i][k]) || Missing(X[j][k])) continue;
+                if (isMissing(X[i][k]) || isMissing(X[j][k])) continue;
                 const double u = X[i][k] - a, w = X[j][k] - a;
                 const double shared = u < w ? u : w;
                 A += shared;
@@ -356,7 +355,7 @@ void ChordDistMV(int n, int p, const double* const* X, double** D)
     bool missing = false;
     for (int i = 0; i < n && !missing; i++)
         for (int k = 0; k < p; k++)
-            if (Missing(X[i][k])) {
+            if (isMissing(X[i][k])) {
                 missing = true;
                 break;
             }
@@ -394,7 +393,7 @@ void Mahalanobis(int n, int p, const double* const* X, double** D)
                 continue;
             }
             for (int k = 0; k < p; k++)
-                d[k] = (Missing(X[i][k]) || Missing(X[j][k])) ? 0 : X[i][k] - X[j][k];
+                d[k] = (isMissing(X[i][k]) || isMissing(X[j][k])) ? 0 : X[i][k] - X[j][k];
             MatrixProdMV(1, p, p, p, dRow, Sinv, tRow);
             D[i][j] = std::sqrt(VectorProdMV(p, t.data(), d.data()));
         }

@@ -8,12 +8,11 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/printers.h"
 #include "numeric/progress.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // Accumulates a Renyi entropy over proportions: only positive proportions enter the sums.
 class RenyiSum {

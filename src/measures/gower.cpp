@@ -6,12 +6,11 @@
 
 #include "numeric/group_counting.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/progress.h"
 #include "numeric/ranks.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // Largest minus smallest of the non-missing values value(0) .. value(n - 1) (0 when none).
 template <class Value>

@@ -7,6 +7,7 @@
 #include "numeric/arrays.h"
 #include "numeric/eigen.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/ordination.h"
 #include "numeric/progress.h"
 #include "numeric/ranks.h"
@@ -15,8 +16,6 @@
 #include "numeric/work_matrix.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // Calls visit(a, b) for every cell of the upper triangles (j > i) of A and B.
 template <class Visit>

@@ -5,12 +5,11 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/ordination.h"
 #include "numeric/standardization.h"
 
 namespace {
-
-inline bool isMissing(double v) { return v == missingValue; }
 
 // How the dissimilarity of a pair (d, or 1 - s) enters the sum.
 enum class PairTerm {

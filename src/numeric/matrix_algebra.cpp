@@ -1,14 +1,13 @@
 #include "numeric/matrix_algebra.h"
 
 #include "numeric/arrays.h"
+#include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
-
-inline bool Missing(double v) { return v == missingValue; }
 
 template <class T>
 void TransposeSquare(int n, T** A, T** B)
@@ -66,11 +65,11 @@ int PlainProduct(int m, int n, int n2, int p, const double* const* A, const doub
         const double* a = A[i];
         for (int k = 0; k < n; k++) {
             const double aik = a[k];
-            if (Missing(aik)) continue;
+            if (isMissing(aik)) continue;
             const double* b = B[k];
             for (int j = 0; j < p; j++) {
                 if (selection != nullptr && selection[j] != 1) continue;
-                if (Missing(b[j])) continue;
+                if (isMissing(b[j])) continue;
                 c[j] += weight(k, j) * aik * b[j];
                 pairs[j]++;
             }
@@ -127,7 +126,7 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
             double total = 0;
             for (int k = 0; k < n; k++) {
                 const double aik = a[k];
-                if (Missing(aik)) continue;
+                if (isMissing(aik)) continue;
                 if (skipZeros && aik == 0.0) {
                     zeros.push_back(k);
                     continue;
@@ -136,7 +135,7 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
                 const double* b = B[k];
                 for (int j = 0; j < p; j++) {
                     if (selection != nullptr && selection[j] != 1) continue;
-                    if (Missing(b[j])) continue;
+                    if (isMissing(b[j])) continue;
                     c[j] += weight(k, j) * aik * b[j];
                     partial[j] += aik;
                     pairs[j]++;
@@ -147,7 +146,7 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
                 if (pairs[j] == 0) {
                     // Only zero abundances may be left to form a pair: then the element is 0.
                     for (int k : zeros)
-                        if (!Missing(B[k][j])) {
+                        if (!isMissing(B[k][j])) {
                             pairs[j] = 1;
                             break;
                         }
@@ -171,7 +170,7 @@ void Totals(int rows, int cols, const double* const* A, double* t, bool byRow, b
     for (int x = 0; x < len; x++) t[x] = 0;
     for (int i = 0; i < rows; i++)
         for (int j = 0; j < cols; j++) {
-            if (skipMissing && Missing(A[i][j])) continue;
+            if (skipMissing && isMissing(A[i][j])) continue;
             t[byRow ? i : j] += A[i][j];
         }
 }
@@ -181,7 +180,7 @@ double Total(int rows, int cols, const double* const* A, bool skipMissing)
     double s = 0;
     for (int i = 0; i < rows; i++)
         for (int j = 0; j < cols; j++) {
-            if (skipMissing && Missing(A[i][j])) continue;
+            if (skipMissing && isMissing(A[i][j])) continue;
             s += A[i][j];
         }
     return s;
@@ -219,7 +218,7 @@ double VectorProdMV(int n, const double* x, const double* y)
 {
     double s = 0;
     for (int i = 0; i < n; i++)
-        if (!Missing(x[i]) && !Missing(y[i])) s += x[i] * y[i];
+        if (!isMissing(x[i]) && !isMissing(y[i])) s += x[i] * y[i];
     return s;
 }
 
@@ -233,7 +232,7 @@ int VectorOuterProd(int m, int n, const double* a, const double* b, double** C)
 int ScalarMatrixProd(int rows, int cols, double s, const double* const* A, double** B)
 {
     for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++) B[i][j] = Missing(A[i][j]) ? missingValue : s * A[i][j];
+        for (int j = 0; j < cols; j++) B[i][j] = isMissing(A[i][j]) ? missingValue : s * A[i][j];
     return 0;
 }
 
@@ -287,14 +286,14 @@ int MatrixProdTargetMV(int m, int n, int n2, int p, int t, const double* const* 
     // Change of one term P[i][k] V[k][j]; a missing value on either side counts as no term.
     auto update = [&](int i, int k, int j) {
         const double pik = P[i][k];
-        if (Missing(pik)) return;
+        if (isMissing(pik)) return;
         const double vo = Vold[k][j];
         const double vn = Vnew[k][j];
-        if (!Missing(vo) && !Missing(vn))
+        if (!isMissing(vo) && !isMissing(vn))
             C[i][j] += pik * (vn - vo);
-        else if (!Missing(vn))
+        else if (!isMissing(vn))
             C[i][j] += pik * vn;
-        else if (!Missing(vo))
+        else if (!isMissing(vo))
             C[i][j] -= pik * vo;
     };
     for (int i = 0; i < m; i++)

@@ -2,3 +2,6 @@
 #pragma once
 
 constexpr double missingValue = -999.0;
+
+// Whether v is the missing value.
+constexpr bool isMissing(double v) { return v == missingValue; }
