@@ -273,8 +273,7 @@ int CrossProductMV(int rows, int cols, const double* const* X, double** C)
     for (int i = 0; i < rows; i++)
         for (int j = i; j < rows; j++)
             C[i][j] = missing ? CrossProduct2VecMV(cols, X[i], X[j]) : CrossProduct2Vec(cols, X[i], X[j]);
-    for (int i = 0; i < rows; i++)
-        for (int j = i + 1; j < rows; j++) C[j][i] = C[i][j];
+    UpperToLowerMatrix(rows, C);
     return 1;
 }
 
