@@ -2,7 +2,9 @@
 
 #include "numeric/arrays.h"
 #include "numeric/group_counting.h"
+#include "numeric/matrix_algebra.h"
 #include "numeric/ordination.h"
+#include "numeric/work_matrix.h"
 
 #include <cfloat>
 #include <vector>
@@ -207,15 +209,17 @@ void Manova(int n, const double* const* D, int nFactors, const int* const* label
             const int* nContrasts, const int* const* const* contrasts, double** Qc, bool squared,
             bool* saturated, bool* incomplete)
 {
+    // Work arrays kept per thread: the engine calls this once per permutation.
+    thread_local WorkMatrix squares;
+    thread_local std::vector<int> all, cell, pair(2), pairCell;
     // Squared distances: given, or formed from cross products.
-    double** D2 = newMatrix<double>(n, n);
+    double** D2 = squares.zeroed(n, n);
     if (squared) {
         for (int i = 0; i < n; i++)
             for (int j = i + 1; j < n; j++) D2[i][j] = D2[j][i] = D[i][j];
     } else {
         ProdToSqDist(n, D, D2);
-        for (int i = 0; i < n; i++)
-            for (int j = i + 1; j < n; j++) D2[j][i] = D2[i][j];
+        UpperToLowerMatrix(n, D2);
     }
 
     double qb = 0, qt = 0;
@@ -226,7 +230,7 @@ void Manova(int n, const double* const* D, int nFactors, const int* const* label
             Qc[i][j] = GrContrastSqDissim(n, D2, labels[i], contrasts[i][j], true);
     }
 
-    std::vector<int> all(nFactors), cell;
+    all.resize(nFactors);
     for (int f = 0; f < nFactors; f++) all[f] = f;
     const int nCells = Cells(n, labels, all, cell);
     *saturated = nCells == n;
@@ -238,10 +242,11 @@ void Manova(int n, const double* const* D, int nFactors, const int* const* label
     }
     *incomplete = nCells < combinations && nCells < n;
 
-    std::vector<int> pairCell;
     for (int j = 0; j < nFactors; j++)
         for (int k = j + 1; k < nFactors; k++) {
-            Cells(n, labels, {j, k}, pairCell);
+            pair[0] = j;
+            pair[1] = k;
+            Cells(n, labels, pair, pairCell);
             const double q = BetweenGrSqDissim(n, D2, pairCell.data(), &qb, &qt, select, true) -
                              Q[j][j] - Q[k][k];
             // A negative interaction cannot be estimated: marked with the largest double.
@@ -251,7 +256,6 @@ void Manova(int n, const double* const* D, int nFactors, const int* const* label
     *Qcells = BetweenGrSqDissim(n, D2, cell.data(), &qb, &qt, select, true);
     *Qt = qt;
     *Qres = qt - *Qcells;
-    free2D(D2, n);
 }
 
 void Residuals(int n, int p, int nFactors, const int* const* levels, const int* nLevels,
