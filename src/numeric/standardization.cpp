@@ -1,7 +1,8 @@
 #include "numeric/standardization.h"
-#include "numeric/missing_value.h"
 #include "numeric/group_counting.h"
+#include "numeric/missing_value.h"
 #include "numeric/statistics.h"
+#include "numeric/work_matrix.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -232,23 +233,15 @@ void ExtremesOfValues(Lines<D> L, const double* const* A, int line, double* lo, 
     }
 }
 
-// Row-pointer copy of a matrix, released on scope exit.
-class WorkMatrix {
-public:
-    WorkMatrix(int rows, int cols, const double* const* X)
-        : cells_(size_t(rows) * size_t(cols > 0 ? cols : 0)), rowPtr_(rows)
-    {
-        for (int i = 0; i < rows; i++) {
-            rowPtr_[i] = cells_.data() + size_t(i) * size_t(cols);
-            std::copy(X[i], X[i] + cols, rowPtr_[i]);
-        }
-    }
-    double** get() { return rowPtr_.data(); }
-
-private:
-    std::vector<double> cells_;
-    std::vector<double*> rowPtr_;
-};
+// A copy of X in a work matrix that the calling thread keeps: the permutation tests compute
+// these covariances and correlations in every iteration. Valid until the next call.
+double** WorkCopy(int rows, int cols, const double* const* X)
+{
+    thread_local WorkMatrix work;
+    double** W = work.rows(rows, cols);
+    for (int i = 0; i < rows; i++) std::copy(X[i], X[i] + cols, W[i]);
+    return W;
+}
 
 } // namespace
 
@@ -579,9 +572,9 @@ double Correlation2Vec(int n, const double* x, const double* y)
 int CovarianceMV(int rows, int cols, const double* const* X, double** C)
 {
     if (!HoldsMissing(rows, cols, X)) {
-        WorkMatrix work(rows, cols, X);
-        CenterRowsCovMV(rows, cols, work.get(), work.get());
-        CrossProductMV(rows, cols, work.get(), C);
+        double** W = WorkCopy(rows, cols, X);
+        CenterRowsCovMV(rows, cols, W, W);
+        CrossProductMV(rows, cols, W, C);
         return 1;
     }
     for (int i = 0; i < rows; i++)
@@ -592,10 +585,10 @@ int CovarianceMV(int rows, int cols, const double* const* X, double** C)
 int CorrelationMV(int rows, int cols, const double* const* X, double** R)
 {
     if (!HoldsMissing(rows, cols, X)) {
-        WorkMatrix work(rows, cols, X);
-        CenterRowsMV(rows, cols, work.get(), work.get());
-        NormalizeRowsMV(rows, cols, work.get(), work.get());
-        CrossProductMV(rows, cols, work.get(), R);
+        double** W = WorkCopy(rows, cols, X);
+        CenterRowsMV(rows, cols, W, W);
+        NormalizeRowsMV(rows, cols, W, W);
+        CrossProductMV(rows, cols, W, R);
         return 1;
     }
     for (int i = 0; i < rows; i++)
@@ -605,10 +598,9 @@ int CorrelationMV(int rows, int cols, const double* const* X, double** R)
 
 int CorrelationPartition(int n1, int n2, int p, const double* const* X, double** R)
 {
-    WorkMatrix work(n1 + n2, p, X);
-    CenterRowsMV(n1 + n2, p, work.get(), work.get());
-    NormalizeRowsMV(n1 + n2, p, work.get(), work.get());
-    double** Y = work.get();
+    double** Y = WorkCopy(n1 + n2, p, X);
+    CenterRowsMV(n1 + n2, p, Y, Y);
+    NormalizeRowsMV(n1 + n2, p, Y, Y);
     for (int j = 0; j < n2; j++)
         for (int i = 0; i < n1; i++) R[j][i] = CrossProduct2VecMV(p, Y[i], Y[n1 + j]);
     return 1;
