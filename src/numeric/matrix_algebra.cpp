@@ -3,6 +3,7 @@
 #include "numeric/arrays.h"
 #include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
+#include "numeric/work_matrix.h"
 
 #include <cmath>
 #include <vector>
@@ -55,7 +56,8 @@ int PlainProduct(int m, int n, int n2, int p, const double* const* A, const doub
                  double** C, const int* selection, double none, Weight weight)
 {
     if (n != n2) return 1;
-    std::vector<int> pairs(p > 0 ? p : 0);
+    thread_local std::vector<int> pairs;  // per thread: the permutation tests call this every iteration
+    pairs.assign(p > 0 ? p : 0, 0);
     for (int i = 0; i < m; i++) {
         double* c = C[i];
         for (int j = 0; j < p; j++) {
@@ -109,9 +111,12 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
     const bool skipZeros = AllFinite(n, p, B);
 #pragma omp parallel
     {
-        std::vector<double> partial(p > 0 ? p : 0);
-        std::vector<int> pairs(p > 0 ? p : 0);
-        std::vector<int> zeros;
+        // Work arrays kept by each thread across calls: the permutation tests form these
+        // products in every iteration.
+        thread_local std::vector<double> partial;
+        thread_local std::vector<int> pairs, zeros;
+        partial.assign(p > 0 ? p : 0, 0.0);
+        pairs.assign(p > 0 ? p : 0, 0);
         zeros.reserve(n > 0 ? n : 0);
 #pragma omp for schedule(static)
         for (int i = 0; i < m; i++) {
@@ -338,12 +343,12 @@ double MatrixTotalMV(int rows, int cols, const double* const* A) { return Total(
 
 bool MatrixInverse(int n, int m, const double* const* A, double** Ainv)
 {
-    double** a = newMatrix<double>(n + 1, n + 1);
-    double** b = newMatrix<double>(n + 1, m + 1);
+    // 1-based work copies kept per thread: partial correlations invert in every permutation.
+    thread_local WorkMatrix aw, bw;
+    double** a = aw.zeroed(n + 1, n + 1);
+    double** b = bw.zeroed(n + 1, m + 1);
     Convertn_n1(n, n, A, a);
     const bool ok = gaussj_WZ(a, n, b, m) == 1;
     if (ok) Convertn1_n(n, n, a, Ainv);
-    free2D(a, n + 1);
-    free2D(b, n + 1);
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
+#include "numeric/work_matrix.h"
 
 #include <climits>
 #include <cmath>
@@ -40,20 +41,23 @@ double PartialCorrelation(double rxy, double rxz, double ryz)
 double PartialCorrelation_GeneralProc(int, const double* const* R, int x, int y, int q,
                                       const int* controls)
 {
-    double** R11 = newMatrix<double>(2, 2);
-    double** B = newMatrix<double>(2, 2);
+    // Work matrices kept per thread: the permutation tests take partial correlations in every
+    // permutation.
+    thread_local WorkMatrix r11, bw, r12, r21, r22, r22inv, tw, uw;
+    double** R11 = r11.zeroed(2, 2);
+    double** B = bw.zeroed(2, 2);
     R11[0][0] = R11[1][1] = 1;
     R11[0][1] = R11[1][0] = R[x][y];
     double result;
     if (q <= 0) {
         result = R[x][y];
     } else {
-        double** R12 = newMatrix<double>(2, q);
-        double** R21 = newMatrix<double>(q, 2);
-        double** R22 = newMatrix<double>(q, q);
-        double** R22inv = newMatrix<double>(q, q);
-        double** T = newMatrix<double>(2, q);
-        double** U = newMatrix<double>(2, 2);
+        double** R12 = r12.zeroed(2, q);
+        double** R21 = r21.zeroed(q, 2);
+        double** R22 = r22.zeroed(q, q);
+        double** R22inv = r22inv.zeroed(q, q);
+        double** T = tw.zeroed(2, q);
+        double** U = uw.zeroed(2, 2);
         for (int c = 0; c < q; c++) {
             R12[0][c] = R[x][controls[c]];
             R12[1][c] = R[y][controls[c]];
@@ -68,15 +72,7 @@ double PartialCorrelation_GeneralProc(int, const double* const* R, int x, int y,
             MatrixSum(2, 2, 2, 2, R11, U, B, -1);
             result = B[1][0] / std::sqrt(B[0][0] * B[1][1]);
         }
-        free2D(U, 2);
-        free2D(T, 2);
-        free2D(R22inv, q);
-        free2D(R22, q);
-        free2D(R21, q);
-        free2D(R12, 2);
     }
-    free2D(B, 2);
-    free2D(R11, 2);
     return result;
 }
 
