@@ -6,6 +6,7 @@
 #include "numeric/progress.h"
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
+#include "numeric/work_matrix.h"
 
 #include <cfloat>
 #include <cmath>
@@ -406,16 +407,16 @@ void Mahalanobis(int n, int p, const double* const* X, double** D)
 double Spearman2Vec(int n, const double* x, const double* y)
 {
     HandleEventInfoWhere("Spearman2Vec");
-    double** values = newMatrix<double>(2, n);
-    double** ranks = newMatrix<double>(2, n);
+    // Kept by the calling thread: the permutation tests correlate in every iteration.
+    thread_local WorkMatrix valuesWork, ranksWork;
+    double** values = valuesWork.zeroed(2, n);
+    double** ranks = ranksWork.zeroed(2, n);
     for (int k = 0; k < n; k++) {
         values[0][k] = x[k];
         values[1][k] = y[k];
     }
     RankRowsAdj(2, n, values, ranks);
     const double d2 = EucliDistSq2Vec(n, ranks[0], ranks[1]);
-    free2D(ranks, 2);
-    free2D(values, 2);
     // n^3 - n is formed in single precision, the quotient in double.
     const float cube = std::pow(static_cast<float>(n), 3.0f) - n;
     return 1 - 6 * d2 / static_cast<double>(cube);
