@@ -7,6 +7,7 @@
 #include "numeric/linear_models.h"
 #include "numeric/matrix_algebra.h"
 #include "numeric/missing_value.h"
+#include "numeric/statistics.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ struct Fit {
     Fit(const Fit&) = delete;
     Fit& operator=(const Fit&) = delete;
 };
-
-bool HoldsMissing(int rows, int cols, double** A)
-{
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++)
-            if (isMissing(A[i][j])) return true;
-    return false;
-}
 
 // Deviations of the responses with fit[k] true into Out, through `deviation`.
 template <class Deviation>

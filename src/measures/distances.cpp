@@ -6,6 +6,7 @@
 #include "numeric/progress.h"
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
+#include "numeric/statistics.h"
 #include "numeric/work_matrix.h"
 
 #include <cfloat>
@@ -353,14 +354,7 @@ double ChordDistSq2VecMV(int n, const double* x, const double* y)
 void ChordDistMV(int n, int p, const double* const* X, double** D)
 {
     HandleEventInfoWhere("ChordDistMV");
-    bool missing = false;
-    for (int i = 0; i < n && !missing; i++)
-        for (int k = 0; k < p; k++)
-            if (isMissing(X[i][k])) {
-                missing = true;
-                break;
-            }
-    if (!missing) {
+    if (!HoldsMissing(n, p, X)) {
         // Complete data: Euclidean distances between the rows scaled to unit length.
         double** unit = newMatrix<double>(n, p);
         NormalizeRowsMV(n, p, X, unit);
