@@ -356,10 +356,10 @@ void ChordDistMV(int n, int p, const double* const* X, double** D)
     HandleEventInfoWhere("ChordDistMV");
     if (!HoldsMissing(n, p, X)) {
         // Complete data: Euclidean distances between the rows scaled to unit length.
-        double** unit = newMatrix<double>(n, p);
+        thread_local WorkMatrix unitWork;  // kept by the thread, as the distances above
+        double** unit = unitWork.zeroed(n, p);
         NormalizeRowsMV(n, p, X, unit);
         EucliDistMV(n, p, unit, D);
-        free2D(unit, n);
         return;
     }
     for (int i = 0; i < n; i++)
@@ -370,13 +370,17 @@ void Mahalanobis(int n, int p, const double* const* X, double** D)
 {
     HandleEventInfoWhere("Mahalanobis");
     // Covariance matrix of the variables over the objects, and its inverse.
-    double** Xt = newMatrix<double>(p, n);
-    double** S = newMatrix<double>(p, p);
-    double** Sinv = newMatrix<double>(p, p);
+    // Work arrays kept by the calling thread, as the distances above.
+    thread_local WorkMatrix xtWork, sWork, sinvWork;
+    thread_local std::vector<double> d, t;
+    double** Xt = xtWork.zeroed(p, n);
+    double** S = sWork.zeroed(p, p);
+    double** Sinv = sinvWork.zeroed(p, p);
     TransposeMatrix(n, p, X, Xt);
     CovarianceMV(p, n, Xt, S);
     const bool inverted = MatrixInverse(p, p, S, Sinv);
-    std::vector<double> d(p), t(p);
+    d.assign(p, 0.0);
+    t.assign(p, 0.0);
     double* dRow[1] = {d.data()};
     double* tRow[1] = {t.data()};
     for (int i = 0; i < n; i++) {
@@ -393,9 +397,6 @@ void Mahalanobis(int n, int p, const double* const* X, double** D)
             D[i][j] = std::sqrt(VectorProdMV(p, t.data(), d.data()));
         }
     }
-    free2D(Sinv, p);
-    free2D(S, p);
-    free2D(Xt, p);
 }
 
 double Spearman2Vec(int n, const double* x, const double* y)
