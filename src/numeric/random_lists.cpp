@@ -8,6 +8,7 @@
 
 #include "numeric/console.h"
 #include "numeric/group_counting.h"
+#include "numeric/work_matrix.h"
 
 // Created at start-up with GSL's default seed, so that a draw before the first
 // InitRndNumberGenerator has a generator to draw from.
@@ -79,16 +80,11 @@ struct Scratch {
     std::vector<int> permutation;
     std::vector<char> seen;
 };
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
 
 template <class Selected>
 void selectPermute(int n, int* list, Selected selected)
 {
-    Scratch& s = scratch();
+    Scratch& s = perThread<Scratch>();
     s.positions.clear();
     for (int i = 0; i < n; i++)
         if (selected(i)) s.positions.push_back(i);
@@ -117,11 +113,6 @@ struct NestedScratch {
     std::vector<int> distinct, select, groupOfA, aOfB, which, p, stored, held;
     std::vector<char> seen;
 };
-NestedScratch& nestedScratch()
-{
-    thread_local NestedScratch s;
-    return s;
-}
 
 void groupsOf(int n, const int* labels, const char* selection, Groups& g, NestedScratch& s)
 {
@@ -227,7 +218,7 @@ void designPermutation(int n, bool withinA, const int* groupsA, bool blocksB, co
                        int* list, bool synchronized, const int* order, const char* selection, bool reportUnbalanced)
 {
     identity(n, list);
-    NestedScratch& s = nestedScratch();
+    NestedScratch& s = perThread<NestedScratch>();
     Groups& a = s.a;
     a.nGroups = 0;
     if (groupsA && (withinA || blocksWithinA)) {
@@ -302,7 +293,7 @@ void RndListSelect(int n, int* list, const int* selection)
 
 void RndListSelectSynchronized(int n, int* list, const char* selection, const int* order, int* stored, bool draw)
 {
-    Scratch& s = scratch();
+    Scratch& s = perThread<Scratch>();
     s.positions.clear();
     for (int i = 0; i < n; i++)
         if (selection[i]) s.positions.push_back(i);
@@ -338,7 +329,7 @@ void RndListNestedNew(int n, const int* groups, int* list)
 void RndListNestedNew(int n, const int* groups, int mode, int* list)
 {
     identity(n, list);
-    NestedScratch& s = nestedScratch();
+    NestedScratch& s = perThread<NestedScratch>();
     Groups& g = s.a;
     groupsOf(n, groups, nullptr, g, s);
     if (mode == 1 || mode == 3) permuteWithinGroups(list, g, s.p);

@@ -1,6 +1,7 @@
 #include "numeric/ranks.h"
 #include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
+#include "numeric/work_matrix.h"
 
 #include <cfloat>
 #include <cmath>
@@ -17,18 +18,13 @@ struct RankScratch {
     std::vector<double> ranks;          // RankReseAdj
     std::vector<int> counts;            // RankVectorDAdj
 };
-RankScratch& scratch()
-{
-    thread_local RankScratch s;
-    return s;
-}
 
 // key(x[i]) and the 1-based place i + 1 put into the 1-based work vectors sorted and place,
 // then sorted together (ascending, ties as the quicksort leaves them). n > 0.
 template <class Key>
 RankScratch& SortWithPlaces(int n, const double* x, Key key)
 {
-    RankScratch& s = scratch();
+    RankScratch& s = perThread<RankScratch>();
     s.sorted.resize(n + 1);
     s.place.resize(n + 1);
     for (int i = 0; i < n; i++) {
@@ -81,7 +77,7 @@ int RankRowsAdj(int rows, int cols, const double* const* A, double** R)
 
 int RankVectorAdjMV(int n, const double* x, double* ranks)
 {
-    RankScratch& s = scratch();
+    RankScratch& s = perThread<RankScratch>();
     s.values.clear();
     s.where.clear();
     for (int i = 0; i < n; i++)
@@ -99,7 +95,7 @@ int RankVectorDAdj(int n, const double* x, double* ranks)
 {
     // The number of entries less than or equal to an entry is the highest rank of its tie
     // group; a group of t entries sharing the highest rank r spans the ranks r − t + 1 … r.
-    std::vector<int>& atMost = scratch().counts;
+    std::vector<int>& atMost = perThread<RankScratch>().counts;
     atMost.resize(n > 0 ? n : 0);
     for (int i = 0; i < n; i++) {
         int c = 0;
@@ -128,7 +124,7 @@ int RankRowsDAdj(int rows, int cols, const double* const* A, double** R)
 int RankReseAdj(int n, const double* const* D, double** R)
 {
     const int m = n > 1 ? n * (n - 1) / 2 : 0;
-    RankScratch& s = scratch();
+    RankScratch& s = perThread<RankScratch>();
     std::vector<double>& upper = s.values;
     std::vector<double>& ranks = s.ranks;
     upper.resize(m);

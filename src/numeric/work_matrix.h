@@ -1,4 +1,5 @@
-// Matrices of doubles that a routine holds for its own work, handed on as row pointers.
+// Work arrays that a routine holds for its own work: matrices of doubles handed on as row
+// pointers, and the work arrays each thread keeps across calls.
 #pragma once
 
 #include "numeric/arrays.h"
@@ -48,3 +49,12 @@ private:
     std::vector<double> data_;
     std::vector<double*> pointers_;
 };
+
+// The calling thread's own T, made on its first use and kept across calls: the work arrays
+// of routines that the permutation loops call in every iteration grow once per thread.
+template <class T>
+T& perThread()
+{
+    thread_local T t;
+    return t;
+}
