@@ -13,7 +13,7 @@
 #include "numeric/ranks.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "numeric/ordination.h"
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 #include <vector>
 

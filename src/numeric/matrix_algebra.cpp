@@ -3,7 +3,7 @@
 #include "numeric/arrays.h"
 #include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 #include <cmath>
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include "numeric/console.h"
 #include "numeric/group_counting.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 // Created at start-up with GSL's default seed, so that a draw before the first
 // InitRndNumberGenerator has a generator to draw from.

@@ -1,7 +1,7 @@
 #include "numeric/ranks.h"
 #include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 #include <cfloat>
 #include <cmath>

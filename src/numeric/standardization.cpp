@@ -2,7 +2,7 @@
 #include "numeric/group_counting.h"
 #include "numeric/missing_value.h"
 #include "numeric/statistics.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 #include <algorithm>
 #include <cfloat>

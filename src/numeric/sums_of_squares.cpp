@@ -4,7 +4,7 @@
 #include "numeric/group_counting.h"
 #include "numeric/matrix_algebra.h"
 #include "numeric/ordination.h"
-#include "numeric/work_matrix.h"
+#include "numeric/work_arrays.h"
 
 #include <cfloat>
 #include <vector>
