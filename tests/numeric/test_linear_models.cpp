@@ -24,7 +24,7 @@ struct Columns {
 
 struct Mat : TestMatrix<double> {
     using TestMatrix<double>::TestMatrix;
-    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
+    // A matrix from its columns.
     Mat(const Columns& c) : TestMatrix<double>(static_cast<int>(c.cols[0].size()), static_cast<int>(c.cols.size()))
     {
         for (int j = 0; j < cols; j++)

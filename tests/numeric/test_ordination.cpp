@@ -16,10 +16,7 @@ namespace {
 constexpr double kMissing = -999;
 constexpr double kSentinel = 4321.0;
 
-struct Mat : TestMatrix<double> {
-    using TestMatrix<double>::TestMatrix;
-    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
-};
+using Mat = TestMatrix<double>;
 
 double Pearson(const std::vector<double>& x, const std::vector<double>& y)
 {

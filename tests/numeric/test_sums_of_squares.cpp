@@ -13,10 +13,7 @@ namespace {
 
 constexpr double kSentinel = 555.0;
 
-struct Mat : TestMatrix<double> {
-    using TestMatrix<double>::TestMatrix;
-    Mat(int r, int c, double fill) : TestMatrix<double>(r, c) { Fill(fill); }
-};
+using Mat = TestMatrix<double>;
 
 // Distances |x_i - x_j| in the upper triangle only (the lower one holds garbage that must
 // not be read); squared when asked.
