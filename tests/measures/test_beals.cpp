@@ -1,6 +1,7 @@
 #include "measures/beals.h"
 
 #include "numeric/matrix_fixture.h"
+#include "numeric/thread_count.h"
 #include "numeric/random_lists.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,6 @@ double BruteBeals(const Matrix& X, int u, int j, int type, bool include)
     }
     return den > 0 ? num / den : 0;
 }
-
-// Restores the OpenMP thread count when a test ends.
-struct Threads {
-    int saved = omp_get_max_threads();
-    explicit Threads(int n) { omp_set_num_threads(n); }
-    ~Threads() { omp_set_num_threads(saved); }
-};
 
 }  // namespace
 

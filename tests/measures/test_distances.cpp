@@ -1,6 +1,7 @@
 #include "measures/distances.h"
 
 #include "numeric/matrix_fixture.h"
+#include "numeric/thread_count.h"
 #include "numeric/arrays.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST(EuclideanDistances, BitwiseSameResultWithOneAndEightThreads)
     std::vector<int> sel(p);
     for (int k = 0; k < p; k++) sel[k] = k % 3 != 1;
 
-    const int saved = omp_get_max_threads();
+    const Threads restore;
     struct Form {
         const char* name;
         void (*run)(double**, double**, const int*);
@@ -130,7 +131,6 @@ TEST(EuclideanDistances, BitwiseSameResultWithOneAndEightThreads)
                 ASSERT_NEAR(serial[i][j], std::sqrt(sum), 1e-12 * (1 + std::sqrt(sum))) << f.name << " " << i << "," << j;
             }
     }
-    omp_set_num_threads(saved);
 }
 
 TEST(ManhattanDistances, MatrixAndVectorForms)

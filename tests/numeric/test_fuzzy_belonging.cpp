@@ -2,6 +2,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_fixture.h"
+#include "numeric/thread_count.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -134,7 +135,7 @@ TEST(FuzzyBelonging, BitwiseSameResultWithOneAndEightThreads)
             base[i][j] = r % 41 == 0 ? 1.0 : r % 37 == 0 ? kMissing : (r % 10007) / 10007.0;
         }
     }
-    const int saved = omp_get_max_threads();
+    const Threads restore;
     Mat U1(n, nTypes), U8(n, nTypes);
     for (int threads : {1, 8}) {
         Mat S(n, n);
@@ -142,7 +143,6 @@ TEST(FuzzyBelonging, BitwiseSameResultWithOneAndEightThreads)
         omp_set_num_threads(threads);
         EXPECT_TRUE(FuzzyBelonging(n, nTypes, S.m, labels.data(), (threads == 1 ? U1 : U8).m, false));
     }
-    omp_set_num_threads(saved);
     for (int i = 0; i < n; i++) ASSERT_EQ(std::memcmp(U1[i], U8[i], sizeof(double) * nTypes), 0) << "row " << i;
 }
 

@@ -2,6 +2,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_fixture.h"
+#include "numeric/thread_count.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -259,7 +260,7 @@ TEST(CommunityWeightedProduct, BitwiseEqualWithOneAndEightThreads)
     std::vector<int> w(n > p ? n : p), sel(p, 1);
     for (size_t k = 0; k < w.size(); k++) w[k] = static_cast<int>(k % 3 == 0 ? 0 : 1 + k % 2);
     sel[4] = 0;
-    const int saved = omp_get_max_threads();
+    const Threads restore;
     for (int form = 0; form < 3; form++) {
         Mat one(m, p), eight(m, p);
         auto run = [&](Mat& C) {
@@ -283,7 +284,6 @@ TEST(CommunityWeightedProduct, BitwiseEqualWithOneAndEightThreads)
                 }
         }
     }
-    omp_set_num_threads(saved);
 }
 
 TEST(IncrementalProduct, UpdateAfterChangedRowAndColumnMatchesFullProduct)
