@@ -1,6 +1,7 @@
 #include "measures/entropy.h"
 
 #include "numeric/matrix_fixture.h"
+#include "numeric/printed_text.h"
 #include "numeric/console.h"
 
 #include <gtest/gtest.h>
@@ -252,13 +253,8 @@ TEST(Contingency, StatesInOrderOfFirstAppearance)
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 3; j++) EXPECT_EQ(T[i][j], expected[i][j]) << i << j;
 
-    FILE* f = tmpfile();
-    ContingencyMV(4, x, y, T.m, nStates, f);
-    rewind(f);
-    char text[256] = {0};
-    fread(text, 1, sizeof text - 1, f);
-    fclose(f);
-    EXPECT_EQ(std::string(text).rfind("Row states (2): 1\t2\t\nColumn states (3): 5\t7\t6\t\n", 0), 0u) << text;
+    const std::string text = Printed([&](FILE* f) { ContingencyMV(4, x, y, T.m, nStates, f); });
+    EXPECT_EQ(text.rfind("Row states (2): 1\t2\t\nColumn states (3): 5\t7\t6\t\n", 0), 0u) << text;
 
     // ContingencyVector keeps -999 as a state of its own.
     int freq[4], states[4], n = 0;

@@ -1,7 +1,8 @@
 #include "numeric/linear_models.h"
 
-#include "numeric/matrix_fixture.h"
 #include "numeric/arrays.h"
+#include "numeric/matrix_fixture.h"
+#include "numeric/printed_text.h"
 
 #include <gtest/gtest.h>
 #include <gsl/gsl_errno.h>
@@ -39,13 +40,7 @@ std::string Report(const std::vector<double>& x, const std::vector<double>& y, i
     const int n = X.rows;
     Mat B(1, 1), Yhat(n, 1);
     double b0 = 0, r2 = 0;
-    std::FILE* f = std::tmpfile();
-    regression(n, 1, 1, Y.m, X.m, B.m, &b0, Yhat.m, &r2, true, f, portuguese, matrices);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
+    return Printed([&](FILE* f) { regression(n, 1, 1, Y.m, X.m, B.m, &b0, Yhat.m, &r2, true, f, portuguese, matrices); });
 }
 
 // Six objects, two predictors and two responses. References: python3 with exact fractions,

@@ -2,6 +2,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/matrix_fixture.h"
+#include "numeric/printed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,6 @@
 #include <string>
 
 namespace {
-
-// Runs a printer on a temporary file and returns every byte it wrote.
-std::string Printed(const std::function<void(FILE*)>& print)
-{
-    FILE* f = std::tmpfile();
-    print(f);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return text;
-}
 
 template <class T>
 using Mat = TestMatrix<T>;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numeric/console.h"
+#include "numeric/printed_text.h"
 
 namespace {
 
@@ -65,17 +66,12 @@ int nextDraw(int m = 1000000)
 template <class F>
 std::string capturedOut(F f)
 {
-    FILE* saved = out;
-    FILE* tmp = std::tmpfile();
-    out = tmp;
-    f();
-    out = saved;
-    std::fflush(tmp);
-    std::rewind(tmp);
-    std::string text;
-    for (int c; (c = std::fgetc(tmp)) != EOF;) text += static_cast<char>(c);
-    std::fclose(tmp);
-    return text;
+    return Printed([&](FILE* file) {
+        FILE* saved = out;
+        out = file;
+        f();
+        out = saved;
+    });
 }
 
 }  // namespace
