@@ -1,5 +1,7 @@
 #include "measures/entropy.h"
 
+#include "common/temp_folder.h"
+
 #include "numeric/matrix_fixture.h"
 #include "numeric/printed_text.h"
 #include "numeric/console.h"
@@ -19,28 +21,6 @@ namespace {
 
 constexpr double kMissing = -999;
 const double ln2 = std::log(2.0);
-
-// Runs the test body in a fresh temporary folder (the table files go to the current folder).
-class InTempFolder {
-public:
-    InTempFolder()
-    {
-        char buf[4096];
-        old_ = getcwd(buf, sizeof buf);
-        char tmpl[] = "/tmp/kelbor_entropy_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        EXPECT_EQ(chdir(dir_.c_str()), 0);
-    }
-    ~InTempFolder()
-    {
-        EXPECT_EQ(chdir(old_.c_str()), 0);
-        std::string cmd = "rm -rf " + dir_;
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-
-private:
-    std::string old_, dir_;
-};
 
 std::string ReadFile(const char* name)
 {
@@ -333,7 +313,7 @@ TEST(Contingency, NonIntegerAndNegativeCodesStayInsideTheTable)
 
 TEST(Contingency, TablesFileHasOneBlockPerPair)
 {
-    InTempFolder folder;
+    TempFolder folder("kelbor_entropy");
     Matrix X{{1, 2, 1}, {3, 3, 4}};
     Matrix D(2, 2);
     QuiSquareMV(2, 3, X.m, D.m, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "numeric/complexity.h"
 #include "numeric/nr_kernels.h"
 
@@ -87,19 +88,7 @@ TEST(Complexity, RowsUseTheRowTotals)
 
 class InterpolationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kelbor_interp_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(previous_), 0);
-        EXPECT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
-    }
+    TempFolder folder_{"kelbor_interp"};
     static std::string File()
     {
         std::ifstream f("Interpolated.txt");
@@ -115,8 +104,6 @@ protected:
         for (double& x : v) s >> x;
         return v;
     }
-    std::string folder_;
-    char previous_[4096];
 };
 
 TEST_F(InterpolationTest, WholeNumberTimesAndTheFileLayout)

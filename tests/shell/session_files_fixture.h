@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "numeric/arrays.h"
 #include "shell/globals.h"
 
@@ -61,11 +62,6 @@ class SessionFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kelbor_session_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
         InitGlobals();
         volumeName[0] = '\0';
     }
@@ -76,13 +72,9 @@ protected:
         tcst = ncsm = nch = nenv = nSpp = nClados = 0;
         hasPhylogeny = false;
         hasTraitGroups = 0;
-        EXPECT_EQ(chdir(previous_), 0);
-        const std::string remove = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(std::system(remove.c_str()), 0);
     }
 
-    std::string folder_;
-    char previous_[4096] = "";
+    TempFolder folder_{"kelbor_session"};
 };
 
 }  // namespace session_test

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "shell/globals.h"
 
 namespace {
@@ -16,24 +17,8 @@ namespace {
 // Runs the test inside a fresh folder, where the preferences file lives.
 class InFreshFolder : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_ = cwd;
-        const char* dir = std::getenv("TMPDIR");
-        folder_ = std::string(dir && *dir ? dir : "/tmp") + "/kelbor_prefs_XXXXXX";
-        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-        StartValues();
-    }
-    void TearDown() override
-    {
-        std::remove(KELBORPrefsName);
-        EXPECT_EQ(chdir(saved_.c_str()), 0);
-        rmdir(folder_.c_str());
-        StartValues();
-    }
+    void SetUp() override { StartValues(); }
+    void TearDown() override { StartValues(); }
     // InitGlobals leaves three flags at their static start values: set them too.
     static void StartValues()
     {
@@ -41,7 +26,7 @@ protected:
         withinPlotPermDiversityOpt = useFDFuzzyWeightedOpt = false;
         functionalDiversityRaoOpt = true;
     }
-    std::string saved_, folder_;
+    TempFolder folder_{"kelbor_prefs"};
 };
 
 std::string FileText(const char* name)
