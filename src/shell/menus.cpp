@@ -10,9 +10,9 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
-#include "shell/answers.h"
-#include "shell/globals.h"
-#include "shell/preferences.h"
+#include "session/answers.h"
+#include "session/globals.h"
+#include "session/preferences.h"
 #include "shell/session_menu.h"
 
 namespace {
@@ -57,15 +57,6 @@ bool StartSession(bool isNew)
 }
 
 } // namespace
-
-void Menu(const char* title)
-{
-    ClearLine();
-    std::fprintf(out, "\n\n");
-    std::fprintf(out, "%-47s", title);
-    if (std::strcmp(sessionName, "NULL") != 0) std::fprintf(out, "%23s", sessionShortName);
-    std::fprintf(out, "\n%s\n", lineL);
-}
 
 void ApplyThreadPreference()
 {

@@ -1,9 +1,7 @@
-// The main menu and the head every other menu and dialogue starts with.
+// The main menu and the thread-count preference it applies before every choice.
 #pragma once
 
-// Prints a menu head: the title in 47 columns, the session's short name right-justified
-// in 23 (unless sessionName is "NULL"), and the rule.
-void Menu(const char* title);
+#include "session/menu_head.h"
 
 // Sets the number of OpenMP threads to the preference nProcessors, or to the number of
 // processors when it is 0.

@@ -10,15 +10,15 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
-#include "shell/answers.h"
-#include "shell/formatted_data.h"
-#include "shell/derive.h"
-#include "shell/globals.h"
-#include "shell/import.h"
+#include "session/answers.h"
+#include "session/formatted_data.h"
+#include "session/derive.h"
+#include "session/globals.h"
+#include "session/import.h"
 #include "shell/menus.h"
-#include "shell/merge.h"
-#include "shell/preferences.h"
-#include "shell/track_file.h"
+#include "session/merge.h"
+#include "session/preferences.h"
+#include "session/track_file.h"
 
 namespace {
 

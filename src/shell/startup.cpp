@@ -9,7 +9,7 @@
 
 #include "numeric/console.h"
 #include "numeric/progress.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 #include "shell/menus.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "numeric/progress.h"
-#include "shell/console_capture.h"
-#include "shell/globals.h"
+#include "common/console_capture.h"
+#include "session/globals.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/console_capture.h"
-#include "shell/globals.h"
-#include "shell/session_files_fixture.h"
+#include "common/console_capture.h"
+#include "session/globals.h"
+#include "common/session_files_fixture.h"
 
 using namespace session_test;
 

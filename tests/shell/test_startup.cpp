@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/console_capture.h"
+#include "common/console_capture.h"
 
 // Every failure that reaches start-up ends the run with status 1: its messages go to
 // standard error, and the console is read up to what ends its wait (a newline, or a letter

@@ -1,4 +1,4 @@
-#include "shell/formatted_data.h"
+#include "session/formatted_data.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +11,8 @@
 #include "numeric/checked_input.h"
 #include "numeric/printers.h"
 #include "numeric/progress.h"
-#include "shell/globals.h"
-#include "shell/import.h"
+#include "session/globals.h"
+#include "numeric/trait_states.h"
 
 const char formdaLayoutTag[] = "25Jun2016";
 const char formdaPreviousTag[] = "18Jan2008";

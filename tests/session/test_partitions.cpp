@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "numeric/arrays.h"
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "shell/partitions.h"
-#include "console_capture.h"
-#include "session_files_fixture.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "session/partitions.h"
+#include "common/console_capture.h"
+#include "common/session_files_fixture.h"
 
 namespace {
 

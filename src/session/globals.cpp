@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "session/globals.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/preferences.h"
+#include "session/preferences.h"
 
 #include <omp.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
-#include "shell/answers.h"
-#include "shell/globals.h"
-#include "shell/menus.h"
+#include "session/answers.h"
+#include "session/globals.h"
+#include "session/menu_head.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/answers.h"
+#include "session/answers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "numeric/arrays.h"
-#include "shell/console_capture.h"
-#include "shell/globals.h"
+#include "common/console_capture.h"
+#include "session/globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "session/globals.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "numeric/arrays.h"
 #include "numeric/console.h"
-#include "shell/formatted_data.h"
+#include "session/formatted_data.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/track_file.h"
+#include "session/track_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "numeric/checked_input.h"
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
 
 namespace {
 

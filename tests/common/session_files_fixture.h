@@ -15,7 +15,7 @@
 
 #include "common/temp_folder.h"
 #include "numeric/arrays.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 
 namespace session_test {
 

@@ -1,4 +1,4 @@
-#include "shell/answers.h"
+#include "session/answers.h"
 
 #include <cctype>
 #include <climits>
@@ -9,7 +9,7 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 
 namespace {
 

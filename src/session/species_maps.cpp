@@ -1,4 +1,4 @@
-#include "shell/species_maps.h"
+#include "session/species_maps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +10,8 @@
 
 #include "numeric/arrays.h"
 #include "numeric/missing_value.h"
-#include "shell/globals.h"
-#include "shell/import.h"
+#include "session/globals.h"
+#include "numeric/trait_states.h"
 
 char** csm = nullptr;
 

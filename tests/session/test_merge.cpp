@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "shell/merge.h"
-#include "console_capture.h"
-#include "session_files_fixture.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "session/merge.h"
+#include "common/console_capture.h"
+#include "common/session_files_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/merge.h"
+#include "session/merge.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
-#include "shell/derive.h"
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "shell/species_maps.h"
+#include "session/derive.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "session/species_maps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/formatted_data.h"
+#include "session/formatted_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
-#include "shell/session_files_fixture.h"
+#include "session/globals.h"
+#include "common/session_files_fixture.h"
 
 using namespace session_test;
 

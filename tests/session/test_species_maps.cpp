@@ -1,4 +1,4 @@
-#include "shell/species_maps.h"
+#include "session/species_maps.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "numeric/arrays.h"
-#include "shell/globals.h"
-#include "shell/import.h"
-#include "shell/session_files_fixture.h"
+#include "session/globals.h"
+#include "common/session_files_fixture.h"
 
 using namespace session_test;
 

@@ -1,4 +1,4 @@
-#include "shell/preferences.h"
+#include "session/preferences.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/temp_folder.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/derive.h"
+#include "session/derive.h"
 
 #include <algorithm>
 #include <array>
@@ -11,14 +11,14 @@
 #include "numeric/console.h"
 #include "numeric/missing_value.h"
 #include "numeric/progress.h"
-#include "shell/answers.h"
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "shell/import.h"
-#include "shell/menus.h"
-#include "shell/partitions.h"
-#include "shell/species_maps.h"
-#include "shell/track_file.h"
+#include "session/answers.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "numeric/trait_states.h"
+#include "session/menu_head.h"
+#include "session/partitions.h"
+#include "session/species_maps.h"
+#include "session/track_file.h"
 
 namespace {
 

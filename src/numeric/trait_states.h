@@ -1,11 +1,5 @@
-// Import of raw data files into the session's formatted data file (the dialogue
-// "SPECIFYING THE AVAILABLE INPUT DATA:"), and the trait-state counters.
+// Trait-state counters: the number of distinct states and the range of each trait.
 #pragma once
-
-// The import dialogue: reads B, optionally F, W, optionally the species names and E in
-// the layouts the user names, and writes the formatted data file named in whichFormda.
-// The arrays it allocates are released again; the counts stay set.
-void IFFormat();
 
 // states[i] = number of distinct values of trait i over the nOTUs rows of B, -999 not
 // counted.
@@ -29,9 +23,3 @@ void CountStatesFreqGroup(int trait, int n, int* count, char** codes, char** sta
 // (0 when every value is -999). Entries of other traits are left as they are.
 void RangeStates(int nTraits, int nOTUs, double** B, const int* types, double* range);
 void RangeStates(int nTraits, int nOTUs, float** B, const int* types, float* range);
-
-// Stand-alone reader of E: asks the number of variables, their labels (by default or
-// typed), the file name (asked until it opens; fileName holds 151 bytes) and the layout
-// and types as the import does. E is allocated nCommunities x variables; the labels,
-// types, kind, flags and envName are set in the session state, which should hold no E.
-void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E);

@@ -1,13 +1,13 @@
-#include "shell/track_file.h"
+#include "session/track_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "shell/session_files_fixture.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "common/session_files_fixture.h"
 
 using namespace session_test;
 

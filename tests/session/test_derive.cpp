@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "numeric/arrays.h"
-#include "shell/derive.h"
-#include "shell/formatted_data.h"
-#include "shell/globals.h"
-#include "console_capture.h"
+#include "session/derive.h"
+#include "session/formatted_data.h"
+#include "session/globals.h"
+#include "common/console_capture.h"
 #include "numeric/rows_matrix.h"
-#include "session_files_fixture.h"
+#include "common/session_files_fixture.h"
 
 namespace {
 

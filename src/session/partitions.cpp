@@ -1,4 +1,4 @@
-#include "shell/partitions.h"
+#include "session/partitions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,10 +9,10 @@
 
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
-#include "shell/answers.h"
-#include "shell/globals.h"
-#include "shell/menus.h"
-#include "shell/track_file.h"
+#include "session/answers.h"
+#include "session/globals.h"
+#include "session/menu_head.h"
+#include "session/track_file.h"
 
 namespace {
 

@@ -1,0 +1,59 @@
+#include "session/import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/console_capture.h"
+#include "session/globals.h"
+#include "common/session_files_fixture.h"
+
+using namespace session_test;
+
+namespace {
+
+using OpenEnvTest = SessionFilesTest;
+
+TEST_F(OpenEnvTest, AsksLabelsAndFileNameThenReadsTheLayoutAndTypes)
+{
+    WriteText("env.txt", "6.5 7 8\n1 2 -999\n");
+    ncsm = 3;
+    char fileName[151] = "";
+    int variables = 0;
+    double** E = nullptr;
+    {
+        // 2 variables, typed labels, a file that does not open, by variables, types 3 and 2.
+        ConsoleInput input("2\n2\nk\npH soil\ny\nmissing.txt\nenv.txt\nt\n5\nk\n3 2\ny\n");
+        CapturedConsole console;
+        OpenEnv(fileName, ncsm, &variables, &E);
+        console.Stop();
+        EXPECT_NE(console.Out().find("Enter labels for variables (max. 70 letters, digits or "
+                                     "combination):\n"),
+                  std::string::npos);
+        const std::string prompt = "Environmental variables filename: ";
+        const size_t first = console.Out().find(prompt);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(console.Out().find(prompt, first + 1), std::string::npos)
+            << "the name is asked again after the file that does not open";
+        EXPECT_NE(console.Err().find("missing.txt"), std::string::npos);
+    }
+    ASSERT_EQ(variables, 2);
+    EXPECT_EQ(nenv, 2);
+    EXPECT_STREQ(fileName, "env.txt");
+    EXPECT_STREQ(envName, "env.txt");
+    EXPECT_STREQ(envLabel[0], "pH");
+    EXPECT_STREQ(envLabel[1], "soil");
+    EXPECT_EQ(E[0][0], 6.5);
+    EXPECT_EQ(E[2][0], 8);
+    EXPECT_EQ(E[1][1], 2);
+    EXPECT_EQ(E[2][1], -999);
+    EXPECT_EQ(envVarType[0], 3);
+    EXPECT_EQ(envVarType[1], 2);
+    EXPECT_EQ(optEnvVarType, 5);
+    EXPECT_EQ(temEnvQual, 1);
+    EXPECT_EQ(temEnvQuant, 1);
+    free2D(E, ncsm);
+    NoteSessionExtents();
+}
+
+}  // namespace
