@@ -16,13 +16,16 @@ gsl_rng* r = gsl_rng_alloc(gsl_rng_mt19937);
 
 namespace {
 
+// The generator this thread's draws come from while a DrawFrom guard stands; null: r.
+thread_local gsl_rng* threadGenerator = nullptr;
+
 // A uniform integer from 0 to m - 1. An empty range (m < 1) yields 0 without a draw, as GSL
 // does when its error handler is off.
 inline int uniformInt(long long m)
 {
-    if (!r) r = gsl_rng_alloc(gsl_rng_mt19937);
+    gsl_rng* g = CurrentGenerator();
     if (m < 1) return 0;
-    return static_cast<int>(gsl_rng_uniform_int(r, static_cast<unsigned long>(m)));
+    return static_cast<int>(gsl_rng_uniform_int(g, static_cast<unsigned long>(m)));
 }
 
 // Forward Fisher-Yates over the current contents: for i = 0 .. n-2, exchange i and i + u,
@@ -248,6 +251,17 @@ void designPermutation(int n, bool withinA, const int* groupsA, bool blocksB, co
 }
 
 }  // namespace
+
+gsl_rng* CurrentGenerator()
+{
+    if (threadGenerator) return threadGenerator;
+    if (!r) r = gsl_rng_alloc(gsl_rng_mt19937);
+    return r;
+}
+
+DrawFrom::DrawFrom(gsl_rng* g) : previous_(threadGenerator) { threadGenerator = g; }
+
+DrawFrom::~DrawFrom() { threadGenerator = previous_; }
 
 void InitRndNumberGenerator(unsigned long seed)
 {

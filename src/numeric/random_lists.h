@@ -4,7 +4,9 @@
 // A list holds n 1-based unit numbers: entry i = u means that unit u takes position i + 1.
 // Every draw is gsl_rng_uniform_int(r, m); the sequences depend on that call and on the
 // order of the draws, so with one seed the same lists come out in the same order.
-// The generator has no lock: no two threads may draw at the same moment.
+// The generator has no lock: no two threads may draw from one generator at the same moment.
+// A thread may draw from a generator of its own through a DrawFrom guard (see
+// numeric/thread_streams.h for parallel loops that keep the one-thread draw order).
 #pragma once
 
 #include <gsl/gsl_rng.h>
@@ -12,6 +14,24 @@
 // The program-wide MT19937 generator. It exists from program start (GSL's default seed)
 // and is replaced by each InitRndNumberGenerator.
 extern gsl_rng* r;
+
+// The generator this thread draws from: the one of the innermost DrawFrom guard standing
+// on this thread, else r. Code that draws on its own (gsl_rng_uniform_int, gsl_ran_*)
+// takes its generator from here, so that it follows the same guards.
+gsl_rng* CurrentGenerator();
+
+// While it stands, every draw of this thread through the routines below (and through
+// CurrentGenerator) comes from g instead of r. Guards nest; other threads are unaffected.
+class DrawFrom {
+public:
+    explicit DrawFrom(gsl_rng* g);
+    ~DrawFrom();
+    DrawFrom(const DrawFrom&) = delete;
+    DrawFrom& operator=(const DrawFrom&) = delete;
+
+private:
+    gsl_rng* previous_;
+};
 
 // Replaces r by a new MT19937 generator seeded with gsl_rng_set(seed).
 void InitRndNumberGenerator(unsigned long seed);
