@@ -305,6 +305,12 @@ void NoteSessionExtents()
     allocated.nSpp = nSpp;
 }
 
+void NoteTraitExtent()
+{
+    if (!allocated.noted) NoteSessionExtents();
+    allocated.nch = nch;
+}
+
 void FreeGlobals1()
 {
     std::strcpy(whichZaraze, "NULL");
@@ -350,6 +356,8 @@ void FreeGlobals2()
     Release2D(groupCstP, maxPartitions);
     Release2D(partCstLabel, maxPartitions);
     Release1D(partition_OTUs);
+    Release1D(partition_OTUs_Phyl);
+    Release1D(nestingMembershipOTUs);
     Release2D(spp, e.nSpp);
     Release2D(sppRelMap, e.nSpp);
     Release2D(cstSppMap, e.tcst);
@@ -358,6 +366,9 @@ void FreeGlobals2()
     Release2D(phylogenyData, e.tcst);
     Release1D(phylogenyVarType);
     Release2D(cstTrack, e.nch);
+    // The flags go with the arrays they describe: nothing may read them after the release.
+    hasTraitGroups = 0;
+    hasPhylogeny = false;
 
     // The current partitions pointed into the released rows.
     groupRel = nullptr;
