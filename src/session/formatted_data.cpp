@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,7 +56,21 @@ int ReadCount(FILE* fp, const char* what)
     return n;
 }
 
+// Ends the reading as at the end of the file, before anything is allocated, when the rest of
+// the file is shorter than the bytes that the counts just read call for (a hand-edited count).
+void RequireRoom(FILE* fp, uint64_t bytes, const char* what)
+{
+    if (!RestOfFileHolds(fp, bytes)) FailReading(fp, what);
+}
 
+uint64_t Values(int64_t n) { return BytesOfValues(static_cast<uint64_t>(n)); }
+
+// The species section: its file name and nSpp names (a value each), the species-by-community
+// and the OTU-by-species maps (a character per entry).
+uint64_t SpeciesBytes(int64_t species, int64_t communities, int64_t otus)
+{
+    return Values(species + 1) + static_cast<uint64_t>(species) * static_cast<uint64_t>(communities + otus);
+}
 
 // The map rows of the species section: `rows` lines of `cols` characters '0' or '1'.
 void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
@@ -66,6 +81,7 @@ void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
 
 void ReadEnvironment(FILE* fp, const char* what)
 {
+    RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 1) + 1), what);  // labels, the file name, E
     envVarType = newVector<int>(nenv);
     envLabel = newMatrix<char>(nenv, labelSize);
     char first[labelSize];
@@ -93,6 +109,7 @@ void ReadEnvironment(FILE* fp, const char* what)
 
 void ReadSpecies(FILE* fp, const char* what)
 {
+    RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst), what);
     spp = newMatrix<char>(nSpp, labelSize);
     sppRelMap = newMatrix<char>(nSpp, ncsm);
     cstSppMap = newMatrix<char>(tcst, nSpp);
@@ -105,12 +122,15 @@ void ReadSpecies(FILE* fp, const char* what)
 
 void ReadPhylogeny(FILE* fp, const char* what)
 {
-    phylogenyRese = newMatrix<double>(tcst, tcst);
     ReadInt(fp, &phylogenyMatrixType, what);
     if (phylogenyMatrixType == 1 || phylogenyMatrixType == 3) {
+        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
+        phylogenyRese = newMatrix<double>(tcst, tcst);
         ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
     } else if (phylogenyMatrixType == 2) {
         nClados = ReadCount(fp, what);
+        RequireRoom(fp, Values(int64_t{nClados} * (tcst + 1)), what);
+        phylogenyRese = newMatrix<double>(tcst, tcst);
         phylogenyData = newMatrix<double>(tcst, nClados);
         phylogenyVarType = newVector<int>(nClados);
         ReadInts(fp, nClados, phylogenyVarType, what);
@@ -400,6 +420,7 @@ void OpenFormda(int /*full*/)
     TrimTrailingBlanks(dataName);
 
     nch = ReadCount(fp, what);
+    RequireRoom(fp, Values(4 * int64_t{nch}), what);  // labels, types, ranges, states
     chLabel = newMatrix<char>(nch, labelSize);
     ReadLabels(fp, nch, chLabel, what);
     chtype = newVector<int>(nch);
@@ -410,9 +431,12 @@ void OpenFormda(int /*full*/)
     ReadInts(fp, nch, onsta, what);
 
     ncsm = ReadCount(fp, what);
+    RequireRoom(fp, Values(2 * int64_t{ncsm} + 1), what);  // labels, tcst, OTUs per community
     reLabel = newMatrix<char>(ncsm, labelSize);
     ReadLabels(fp, ncsm, reLabel, what);
     tcst = ReadCount(fp, what);
+    // OTUs per community, the cover codes, then W and B (or a token of trait codes per OTU).
+    RequireRoom(fp, Values(ncsm + 7 + int64_t{tcst} * ncsm + (nch > 0 ? tcst : 0)), what);
 
     AllocateSessionVectors();
 
@@ -453,9 +477,21 @@ void OpenFormda(int /*full*/)
     traitGroups = newVector<int>(nch);
     char token[labelSize];
     if (std::fscanf(fp, "%70s", token) == 1) {
-        if (std::strcmp(token, "SMW") == 0) ReadInt(fp, &SMWSize, what);
+        // "SMW" and its size, or, in files without it, already the phylogeny flag; any
+        // other token is refused.
         int flag = 0;
-        if (std::fscanf(fp, "%d", &flag) == 1 && flag != 0) {
+        bool flagRead = false;
+        if (std::strcmp(token, "SMW") == 0) {
+            ReadInt(fp, &SMWSize, what);
+        } else {
+            char* end = nullptr;
+            const long v = std::strtol(token, &end, 10);
+            if (end == token || *end != '\0') FailReading(fp, what);
+            flag = static_cast<int>(v);
+            flagRead = true;
+        }
+        if (!flagRead) flagRead = std::fscanf(fp, "%d", &flag) == 1;
+        if (flagRead && flag != 0) {
             hasPhylogeny = true;
             ReadPhylogeny(fp, what);
         }
@@ -560,6 +596,7 @@ void OpenFormda(kelborInput* d, int full)
 
     d->hasTraits = ReadSection(fp, d->traitsTitle, what);
     nch = d->hasTraits ? ReadCount(fp, what) : 0;
+    RequireRoom(fp, Values(int64_t{nch} * (tcst + 2)), what);
     chLabel = newMatrix<char>(nch, labelSize);
     chtype = newVector<int>(nch);
     csm_Float = newMatrix<double>(tcst, nch);
@@ -571,12 +608,14 @@ void OpenFormda(kelborInput* d, int full)
     hasPhylogeny = d->hasPhylogeny != 0;
     if (hasPhylogeny) {
         phylogenyMatrixType = 1;  // the section holds no form: similarities, as imported
+        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
         phylogenyRese = newMatrix<double>(tcst, tcst);
         ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
     }
 
     d->hasCommunities = ReadSection(fp, d->communitiesTitle, what);
     ncsm = d->hasCommunities ? ReadCount(fp, what) : 0;
+    RequireRoom(fp, Values(int64_t{ncsm} * (tcst + 1)), what);
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
     ReadLabels(fp, ncsm, reLabel, what);
@@ -586,6 +625,7 @@ void OpenFormda(kelborInput* d, int full)
     CopyCut(whichSpp, d->speciesTitle);
     nSpp = d->hasSpecies ? ReadCount(fp, what) : 0;
     if (nSpp > 0) {
+        RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst) - 2, what);  // no file name here
         spp = newMatrix<char>(nSpp, labelSize);
         sppRelMap = newMatrix<char>(nSpp, ncsm);
         cstSppMap = newMatrix<char>(tcst, nSpp);
@@ -599,6 +639,7 @@ void OpenFormda(kelborInput* d, int full)
     nenv = d->hasEnvironment ? ReadCount(fp, what) : 0;
     if (nenv > 0) {
         ReadInt(fp, &optEnvVarType, what);
+        RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 2)), what);
         envLabel = newMatrix<char>(nenv, labelSize);
         envVarType = newVector<int>(nenv);
         env = newMatrix<double>(ncsm, nenv);
