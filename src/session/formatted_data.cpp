@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "numeric/arrays.h"
 #include "numeric/checked_input.h"
 #include "numeric/printers.h"
@@ -140,6 +143,17 @@ void ReadPhylogeny(FILE* fp, const char* what)
     }
 }
 
+// Syncs the folder that holds path (best effort: a folder that cannot be opened is left).
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 }  // namespace
 
 void AllocateSessionVectors()
@@ -232,13 +246,16 @@ void SafeOutputFile::Check()
 void SafeOutputFile::Commit()
 {
     Check();
-    const bool flushed = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    // The bytes reach the disk before the name moves, so a power loss leaves the old file or
+    // the new one, never an empty one; the folder is synced so that the rename lasts too.
+    const bool flushed = std::fflush(fp_) == 0 && !std::ferror(fp_) && fsync(fileno(fp_)) == 0;
     const bool closed = std::fclose(fp_) == 0;
     fp_ = nullptr;
     if (!flushed || !closed || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         std::remove(tempPath_.c_str());
         throw 3;
     }
+    SyncFolderOf(path_);
 }
 
 void SafeOutputFile::Fail()
