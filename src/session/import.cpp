@@ -89,8 +89,6 @@ struct RawFile {
     }
 };
 
-int AskInt(const char* accepted) { return static_cast<int>(ReadNumberIn("%d\n", accepted)); }
-
 int AskCount(const char* prompt)
 {
     std::fprintf(out, "%s", prompt);
@@ -103,8 +101,7 @@ int AskLabelSource(const char* title, const char* fileName, const char* defaultL
     std::fprintf(out, "%s", title);
     std::fprintf(out, "%s", defaultLine);
     std::fprintf(out, "   2  read labels at the end of file %s\n", fileName);
-    std::fprintf(out, "Type option no.: ");
-    return AskInt("1 2");
+    return AskOption("1 2");
 }
 
 // Labels "1", "2", ... or n tokens read after the matrix in the raw file.
@@ -143,8 +140,7 @@ void ReadTraits(RawFile& bFile)
     std::fprintf(out, "Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     std::fprintf(out, "   1  OTUs as columns / traits as rows \n");
     std::fprintf(out, "   2  OTUs as rows / traits as columns \n");
-    std::fprintf(out, "Type option no.: ");
-    if (AskInt("1 2") == 1) {
+    if (AskOption("1 2") == 1) {
         for (int k = 0; k < nch; ++k)
             for (int i = 0; i < tcst; ++i) csm_Float[i][k] = bFile.Number();
     } else {
@@ -162,7 +158,7 @@ void ReadTraits(RawFile& bFile)
     } while (!ReadLongInput(nch, chtype, "trait types", "1 2 3 4"));
 
     std::fprintf(out, "Wish to specify groups of traits? 0/1 ");
-    hasTraitGroups = AskInt("0 1");
+    hasTraitGroups = ReadOptionIn("0 1");
     if (hasTraitGroups) {
         do {
             PrintLabels("Traits:     \t", nch, chLabel);
@@ -180,8 +176,7 @@ void ReadPhylogeny(RawFile& fFile)
                       "the 0-1 range\n", tcst, tcst);
     std::fprintf(out, "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs "
                       "by %d OTUs in the 0-1 range\n", tcst, tcst);
-    std::fprintf(out, "Type option no.: ");
-    const int format = AskInt("1 2 3");
+    const int format = AskOption("1 2 3");
     const int64_t n = tcst;
     fFile.RequireValues(format == 3 ? n * (n + 1) / 2 : n * n);
     phylogenyRese = newMatrix<double>(tcst, tcst);
@@ -240,8 +235,7 @@ void ReadComposition(RawFile& wFile)
     std::fprintf(out, "   1  Communities as rows \n");
     std::fprintf(out, "   2  Communities as columns\n");
     std::fprintf(out, "   3  Community data is a vector of OTUs performances in each community\n");
-    std::fprintf(out, "Type option no.: ");
-    const int layout = AskInt("1 2 3");
+    const int layout = AskOption("1 2 3");
     // Given by communities or by OTUs, W holds a value per OTU and community; given as
     // vectors, only the communities' OTUs, so the file bounds nothing and the allocators
     // compare the request with the memory.
@@ -290,8 +284,7 @@ void ReadSpecies(RawFile& sFile)
     std::fprintf(out, "Species labels are: \n");
     std::fprintf(out, "   1  the first 4 characters preceding each species name\n");
     std::fprintf(out, "   2  to be created by the program\n");
-    std::fprintf(out, "Type option no.: ");
-    const int option = AskInt("1 2");
+    const int option = AskOption("1 2");
     sFile.RequireValues(tcst);  // a name per OTU
     spp = newMatrix<char>(tcst, speciesRowSize);
     for (int i = 0; i < tcst; ++i)
@@ -308,8 +301,7 @@ void AskEnvironmentTypes()
     std::fprintf(out, "Types of variables: \n   1 only quantitative variables, same units \n   2 only "
                       "quantitative variables, different units \n   3 only qualitative, non binary "
                       "variables\n   4 only binary variables\n   5 several types \n");
-    std::fprintf(out, "Type option no.: ");
-    optEnvVarType = AskInt("1 2 3 4 5");
+    optEnvVarType = AskOption("1 2 3 4 5");
     temEnvBin = temEnvQual = temEnvQuant = 0;
     auto all = [](int type) {
         for (int j = 0; j < nenv; ++j) envVarType[j] = type;
@@ -434,8 +426,7 @@ void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E)
     std::fprintf(out, "Labels for environmental variables: \n");
     std::fprintf(out, "   1  given by default\n");
     std::fprintf(out, "   2  typed\n");
-    std::fprintf(out, "Type option no.: ");
-    if (AskInt("1 2") == 1) {
+    if (AskOption("1 2") == 1) {
         for (int j = 0; j < nenv; ++j) std::snprintf(envLabel[j], labelSize, "%d", j + 1);
     } else {
         do {
@@ -473,13 +464,13 @@ void IFFormat()
     RawFile bFile, fFile, wFile, sFile, eFile;
     bFile.Open();
     std::fprintf(out, "A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t");
-    if (AskInt("0 1") == 1) fFile.Open();
+    if (ReadOptionIn("0 1") == 1) fFile.Open();
     std::fprintf(out, "A matrix (W) with records of OTUS in commmunities should be always specified.\n");
     wFile.Open();
     std::fprintf(out, "Species names of OTUs 0/1\t");
-    if (AskInt("0 1") == 1) sFile.Open();
+    if (ReadOptionIn("0 1") == 1) sFile.Open();
     std::fprintf(out, "A matrix (E) with ecosystem variables of the community sites 0/1\t");
-    if (AskInt("0 1") == 1) eFile.Open();
+    if (ReadOptionIn("0 1") == 1) eFile.Open();
 
     ReadTraits(bFile);
     hasPhylogeny = fFile.fp != nullptr;
