@@ -14,6 +14,7 @@
 #include "numeric/console.h"
 #include "numeric/trait_states.h"
 #include "session/answers.h"
+#include "session/data_file.h"
 #include "session/formatted_data.h"
 #include "session/globals.h"
 #include "session/menu_head.h"
@@ -26,67 +27,33 @@ constexpr int fileNameMax = 150;
 // Species names are read into rows of this size (at most 70 characters are kept).
 constexpr int speciesRowSize = 75;
 
-// A raw data file named by the user: its name and the open stream, closed with the handle
+// A raw data file named by the user: its name and the open file, closed with the handle
 // (a failed import closes every raw file it opened).
 struct RawFile {
     char name[fileNameMax + 1] = "";
-    FILE* fp = nullptr;
-    std::string token;  // the last token read
+    DataFile file;
 
-    RawFile() = default;
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-    ~RawFile() { Close(); }
-
-    void Open() { fp = ReadDataFileName(name); }
-    // One number, a whole token: a token that is not a finite number (also one that only
-    // begins with one, such as "12cm") or the end of the file ends the run (2). Taking the
-    // number that begins "12cm" would leave "cm" to be read as the next value or label.
-    double Number()
+    void Open()
     {
-        if (!ReadWholeToken(fp, token)) Fail();
-        char* end = nullptr;
-        const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !std::isfinite(x)) Fail();
-        return x;
+        FILE* fp = ReadDataFileName(name);  // fills name
+        file.Adopt(fp, name);
     }
-    // Runs a checked reader on the stream. The checked readers close the file before they end
-    // the run, so the handle lets it go then.
-    template <class Reader>
-    void Read(Reader read)
-    {
-        try {
-            read(fp);
-        } catch (...) {
-            fp = nullptr;
-            throw;
-        }
-    }
+    bool IsOpen() const { return file.IsOpen(); }
+    // One number, a whole token: taking the number that begins "12cm" would leave "cm" to be
+    // read as the next value or label.
+    double Number() { return file.Number(); }
     // Ends the run as at the end of the file, before anything is allocated, when the file
     // cannot hold the given number of values (a count typed far beyond the data).
-    void RequireValues(int64_t values)
-    {
-        if (!RestOfFileHolds(fp, BytesOfValues(static_cast<uint64_t>(std::max<int64_t>(values, 0))))) Fail();
-    }
+    void RequireValues(int64_t values) { file.RequireValues(values); }
     // After the last value and label: anything but blanks left means the counts given were
     // smaller than the data, which would otherwise shift silently into labels and values.
     void RequireEnd()
     {
-        if (!AnythingLeft(fp)) return;
+        if (!file.AnythingLeft()) return;
         std::fprintf(stderr, "\nFile %s holds more values than the counts given.\n", name);
-        Fail();
+        file.Fail();
     }
-    [[noreturn]] void Fail()
-    {
-        FILE* f = fp;
-        fp = nullptr;
-        FailReading(f, name);
-    }
-    void Close()
-    {
-        if (fp) std::fclose(fp);
-        fp = nullptr;
-    }
+    void Close() { file.Close(); }
 };
 
 int AskCount(const char* prompt)
@@ -111,7 +78,7 @@ void FillLabels(int source, int n, char** labels, RawFile& file)
         if (source == 1)
             std::snprintf(labels[i], labelSize, "%d", i + 1);
         else
-            file.Read([&](FILE* fp) { ReadLabelToken(fp, labels[i], labelSize - 1, file.name); });
+            file.file.Label(labels[i], labelSize - 1);
     }
 }
 
@@ -288,7 +255,7 @@ void ReadSpecies(RawFile& sFile)
     sFile.RequireValues(tcst);  // a name per OTU
     spp = newMatrix<char>(tcst, speciesRowSize);
     for (int i = 0; i < tcst; ++i)
-        sFile.Read([&](FILE* fp) { freadlineck_Space(fp, labelSize - 1, spp[i], sFile.name); });
+        sFile.file.SpaceLine(spp[i], labelSize - 1);
     sFile.Close();
     sppRelMap = newMatrix<char>(tcst, ncsm);
     cstSppMap = newMatrix<char>(tcst, tcst);
@@ -438,8 +405,9 @@ void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E)
     do {
         std::fprintf(out, "Environmental variables filename: ");
         ReadLineIn(file.name, fileNameMax);
-        file.fp = fopenck(file.name, nullptr, "r");
-    } while (!file.fp);
+        FILE* fp = fopenck(file.name, nullptr, "r");
+        file.file.Adopt(fp, file.name);
+    } while (!file.IsOpen());
     std::snprintf(fileName, fileNameMax + 1, "%s", file.name);
     std::snprintf(envName, sizeof envName, "%s", file.name);
     file.RequireValues(int64_t{nCommunities} * nenv);
@@ -473,11 +441,11 @@ void IFFormat()
     if (ReadOptionIn("0 1") == 1) eFile.Open();
 
     ReadTraits(bFile);
-    hasPhylogeny = fFile.fp != nullptr;
+    hasPhylogeny = fFile.IsOpen();
     if (hasPhylogeny) ReadPhylogeny(fFile);
     ReadComposition(wFile);
-    if (sFile.fp) ReadSpecies(sFile);
-    if (eFile.fp) ReadEnvironment(eFile);
+    if (sFile.IsOpen()) ReadSpecies(sFile);
+    if (eFile.IsOpen()) ReadEnvironment(eFile);
 
     CountStates(nch, tcst, onsta, csm_Float);
     std::snprintf(dataName, sizeof dataName, "%s", bFile.name);
