@@ -3,6 +3,7 @@
 #include "numeric/matrix_fixture.h"
 #include "numeric/thread_count.h"
 #include "numeric/random_lists.h"
+#include "numeric/missing_value.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kMissing = -999;
 
 // Six sampling units of four species (abundances).
 Matrix Composition()
@@ -181,12 +181,12 @@ TEST(Beals, OddsSingleSpeciesUnitsAndMissingValues)
 
     // A missing own value has no share to leave out: -999 in direct and product forms; the
     // unit's other species are smoothed from the known values.
-    Matrix M{{1, 1, kMissing}, {1, 0, 1}, {0, 1, 1}};
+    Matrix M{{1, 1, missingValue}, {1, 0, 1}, {0, 1, 1}};
     Matrix Bd(3, 3), Bp(3, 3);
     BealsSmoothing(3, 3, M.m, M.m, Bd.m, false, 0);
     BealsSmoothing(3, 3, M.m, M.m, Bp.m, false, 0, nullptr, false, 0);
-    EXPECT_EQ(Bd[0][2], kMissing);
-    EXPECT_EQ(Bp[0][2], kMissing);
+    EXPECT_EQ(Bd[0][2], missingValue);
+    EXPECT_EQ(Bp[0][2], missingValue);
     EXPECT_NEAR(Bd[0][0], Bp[0][0], 1e-15);
     EXPECT_TRUE(std::isfinite(Bd[0][1]));
 }
@@ -371,7 +371,7 @@ TEST(BealsTests, ProbabilitiesReplayTheDraws)
         InitRndNumberGenerator(2024);
         for (int i = 0; i < 5; i++) {
             std::vector<int> eligible(8), list(8);
-            for (int u = 0; u < 8; u++) eligible[u] = X[u][i] != kMissing && BruteBeals(X, u, i, 0, true) != 0;
+            for (int u = 0; u < 8; u++) eligible[u] = X[u][i] != missingValue && BruteBeals(X, u, i, 0, true) != 0;
             auto statistic = [&](const Matrix& Xp) {
                 double sp = 0, sa = 0;
                 int np = 0, na = 0;
@@ -422,7 +422,7 @@ TEST(BealsTests, SpeciesEverywhereOrNowhereHasNoStatistic)
             test.run(X.m, stat.data(), prob.data(), 20);
             for (int i : {3, 4}) {
                 if (i == 3 && test.correlation) continue;  // defined for a correlation
-                EXPECT_EQ(stat[i], kMissing) << test.name << " threads " << threads;
+                EXPECT_EQ(stat[i], missingValue) << test.name << " threads " << threads;
                 EXPECT_EQ(prob[i], 1.0) << test.name << " threads " << threads;
             }
             for (int i = 0; i < 3; i++) {
@@ -463,7 +463,7 @@ TEST(BealsTests, CorrelationOfASpeciesPresentEverywhere)
     EXPECT_NEAR(stat[3], sxy / std::sqrt(sxx * syy), 1e-12);
     EXPECT_GE(prob[3], 0.1);
     // Species 4, absent everywhere, has a constant column: no correlation.
-    EXPECT_EQ(stat[4], kMissing);
+    EXPECT_EQ(stat[4], missingValue);
     EXPECT_EQ(prob[4], 1.0);
 }
 

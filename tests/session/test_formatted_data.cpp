@@ -9,6 +9,7 @@
 
 #include "session/globals.h"
 #include "common/session_files_fixture.h"
+#include "numeric/missing_value.h"
 
 using namespace session_test;
 
@@ -54,7 +55,7 @@ void MakeDataSet()
     onsta = Vector<int>({3, 2});
     reLabel = Labels({"r1", "r2"});
     ncst = Vector<int>({1, 2});
-    csm_Float = Matrix<double>({{1.5, 0}, {2, 1}, {-999, 1}}, 2);
+    csm_Float = Matrix<double>({{1.5, 0}, {2, 1}, {missingValue, 1}}, 2);
     cadat = Matrix<double>({{1, 0}, {1.0 / 3, 2}, {0, 5}}, 2);
     optEnvVarType = 5;
     envVarType = Vector<int>({3, 2});
@@ -183,7 +184,7 @@ TEST_F(FormattedDataTest, ReadsBackWhatWasWrittenAndRewritesTheSameFile)
     EXPECT_EQ(onsta[0], 3);
     EXPECT_STREQ(reLabel[1], "r2");
     EXPECT_EQ(ncst[1], 0);  // OTUs per community are written as 0
-    EXPECT_EQ(csm_Float[2][0], -999);
+    EXPECT_EQ(csm_Float[2][0], missingValue);
     EXPECT_DOUBLE_EQ(cadat[1][0], 0.333333);  // six significant digits
     EXPECT_EQ(optEnvVarType, 5);
     EXPECT_EQ(envVarType[1], 2);
@@ -311,7 +312,7 @@ TEST_F(FormattedDataTest, AFailedWriteLeavesTheOldFileUntouched)
 TEST_F(FormattedDataTest, TheSinglePrecisionWriterGivesTheSameLayoutWithWideTypes)
 {
     MakeDataSet();
-    float** B = Matrix<float>({{1.5f, 0}, {2, 1}, {-999, 1}}, 2);
+    float** B = Matrix<float>({{1.5f, 0}, {2, 1}, {missingValue, 1}}, 2);
     float** W = Matrix<float>({{1, 0}, {1.0f / 3, 2}, {0, 5}}, 2);
     WriteFormda(tcst, "fFormda.txt", "test data", B, W);
     free2D(B, 3);
@@ -388,7 +389,7 @@ TEST_F(FormattedDataTest, TheSectionedLayoutRoundTrips)
     EXPECT_STREQ(envName, "soil data");
     EXPECT_STREQ(chLabel[1], "seed");
     EXPECT_EQ(chtype[0], 3);
-    EXPECT_EQ(csm_Float[2][0], -999);
+    EXPECT_EQ(csm_Float[2][0], missingValue);
     EXPECT_DOUBLE_EQ(cadat[1][0], 0.3333);
     EXPECT_EQ(env[1][0], 7);
     EXPECT_EQ(optEnvVarType, 5);
