@@ -1,5 +1,6 @@
 #include "session/data_file.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,49 @@
 #include "numeric/checked_input.h"
 #include "session/formatted_data.h"
 #include "session/globals.h"
+
+namespace {
+
+// A whole token, however long; false at the end of the file.
+bool ReadWholeToken(FILE* fp, std::string& text)
+{
+    text.clear();
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        text.push_back(static_cast<char>(c));
+        c = std::fgetc(fp);
+    }
+    if (c != EOF) std::ungetc(c, fp);
+    return !text.empty();
+}
+
+// Skips white space; true when something other than the end of the file follows.
+bool SomethingFollows(FILE* fp)
+{
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+    if (c == EOF) return false;
+    std::ungetc(c, fp);
+    return true;
+}
+
+// One token with at most max characters kept in dst (max + 1 bytes), the rest of the token
+// read and dropped; at the end of the file the checked reader closes it and ends the run.
+void ReadLabelToken(FILE* fp, char* dst, int max, const char* what)
+{
+    const std::string format = "%" + std::to_string(max) + "s";
+    freadck(fp, format.c_str(), dst, what);
+    dst[max] = '\0';
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && !std::isspace(c)) {
+    }
+    if (c != EOF) std::ungetc(c, fp);
+}
+
+}  // namespace
 
 DataFile::DataFile(FILE* fp, const std::string& name) : name_(name), fp_(fp) {}
 
@@ -146,7 +190,7 @@ std::string DataFile::RequiredToken()
     return text;
 }
 
-bool DataFile::AnythingLeft() { return ::AnythingLeft(fp_); }
+bool DataFile::AnythingLeft() { return SomethingFollows(fp_); }
 
 void DataFile::RequireRoom(uint64_t bytes)
 {
@@ -162,7 +206,7 @@ void DataFile::Fail()
 {
     FILE* fp = fp_;
     fp_ = nullptr;
-    FailReading(fp, name());
+    checked_input_detail::FailedRead(fp, name());
 }
 
 void DataFile::Close()

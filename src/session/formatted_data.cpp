@@ -1,7 +1,6 @@
 #include "session/formatted_data.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -239,20 +238,6 @@ void SetEnvironmentFlags()
     }
 }
 
-bool ReadWholeToken(FILE* fp, std::string& text)
-{
-    text.clear();
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        text.push_back(static_cast<char>(c));
-        c = std::fgetc(fp);
-    }
-    if (c != EOF) std::ungetc(c, fp);
-    return !text.empty();
-}
-
 void DecodeTraitPairs(const std::string& token, int n, double* row)
 {
     for (int k = 0; k < n; ++k) {
@@ -320,36 +305,10 @@ void SafeOutputFile::Discard()
     }
 }
 
-void FailReading(FILE* fp, const char* what)
-{
-    checked_input_detail::FailedRead(fp, what);
-}
-
-bool AnythingLeft(FILE* fp)
-{
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    if (c == EOF) return false;
-    std::ungetc(c, fp);
-    return true;
-}
-
 void TrimTrailingBlanks(char* s)
 {
     size_t n = std::strlen(s);
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) s[--n] = '\0';
-}
-
-void ReadLabelToken(FILE* fp, char* dst, int max, const char* what)
-{
-    const std::string format = "%" + std::to_string(max) + "s";
-    freadck(fp, format.c_str(), dst, what);
-    dst[max] = '\0';
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && !std::isspace(c)) {
-    }
-    if (c != EOF) std::ungetc(c, fp);
 }
 
 namespace {
