@@ -241,6 +241,17 @@ TEST_F(FormattedDataTest, ReadsThePreviousAndTheOldestLayouts)
     EXPECT_EQ(SMWSize, 1);  // the file ends after the species count
     EXPECT_FALSE(hasPhylogeny);
     EXPECT_EQ(hasTraitGroups, 0);
+    FreeGlobals2();
+
+    // A file without the "SMW" line: the token where it stands is already the phylogeny flag.
+    WriteText("nosmw.txt", std::string(sharedHead) + "18Jan2008\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
+                                                     "1\n1\n1 0.25\n0.25 1\n");
+    Open("nosmw.txt");
+    EXPECT_EQ(SMWSize, 1);
+    ASSERT_TRUE(hasPhylogeny);
+    EXPECT_EQ(phylogenyMatrixType, 1);
+    EXPECT_EQ(phylogenyRese[0][1], 0.25);
+    EXPECT_EQ(phylogenyRese[1][1], 1);
 }
 
 TEST_F(FormattedDataTest, CutsLongLabelsAndNamesWithoutShiftingWhatFollows)
@@ -280,11 +291,13 @@ TEST_F(FormattedDataTest, ReadFailuresEndTheRunWithTheirCodes)
     // A word where the trait-group flag stands is not the end of the file.
     WriteText("groups.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
                                                       "SMW 1\n0\nx\n");
+    // Another token where "SMW" stands is refused, not skipped.
+    WriteText("smw.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\nSWM 1\n0\n");
     const struct {
         const char* file;
         int code;
-    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2},    {"word.txt", 2},
-                 {"form.txt", 2},  {"groups.txt", 2}, {"missing.txt", 4}};
+    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2},    {"word.txt", 2}, {"form.txt", 2},
+                 {"groups.txt", 2}, {"smw.txt", 2}, {"missing.txt", 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(OpenFailureCode(c.file), c.code) << c.file;
         FreeGlobals2();
