@@ -265,18 +265,31 @@ double ProbMantel(int n, int nPermutations, double** D1, double** D2, double* r)
     // permutation reproducing the observed matrix compares equal to it.
     const double observed = missing ? *r : kernel.Correlation(identity.data(), scratch.data());
 
-    ThreadStreams streams(nNull, omp_get_max_threads(), [&](int64_t) { RndList(n, scratch.data()); });
-    int64_t count = 1;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
-    for (int b = 0; b < streams.Blocks(); ++b) {
-        DrawFrom use(streams.Generator(b));
-        std::vector<int> list(size_t(n) + 1), index(size_t(n) + 1);
-        const IterationBlock block = streams.Block(b);
-        for (int64_t i = block.begin; i < block.end; ++i) {
+    auto countBlock = [&](int64_t begin, int64_t end) {
+        thread_local std::vector<int> list, index;
+        list.resize(size_t(n) + 1);
+        index.resize(size_t(n) + 1);
+        int64_t extreme = 0;
+        for (int64_t i = begin; i < end; ++i) {
             RndList(n, list.data());
             const double rnd = missing ? PermutedMatrixCorr(n, C, D2, list.data())
                                        : kernel.Correlation(list.data(), index.data());
-            if (IsLargerThanOrEqual(rnd, observed, 1, true)) count++;
+            if (IsLargerThanOrEqual(rnd, observed, 1, true)) extreme++;
+        }
+        return extreme;
+    };
+    int64_t count = 1;
+    const int threads = omp_get_max_threads();
+    if (threads == 1) {
+        // One thread draws straight from the generator: the one-thread sequence itself.
+        count += countBlock(0, nNull);
+    } else {
+        ThreadStreams streams(nNull, threads, [&](int64_t) { RndList(n, scratch.data()); });
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : count)
+        for (int b = 0; b < streams.Blocks(); ++b) {
+            DrawFrom use(streams.Generator(b));
+            const IterationBlock block = streams.Block(b);
+            count += countBlock(block.begin, block.end);
         }
     }
     return double(count) / nPermutations;
