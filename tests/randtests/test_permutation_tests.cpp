@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,7 @@ TEST(ProbMantel, CorrelationMatchesVeganAndKeepsItsSign)
         {&D3, -0.50494040409557561},
         {&D1, 1.0},
     };
+    std::vector<double> ps;
     for (const Case& c : cases) {
         InitRndNumberGenerator(3);
         double r = 0;
@@ -108,7 +113,11 @@ TEST(ProbMantel, CorrelationMatchesVeganAndKeepsItsSign)
         EXPECT_DOUBLE_EQ(p, BruteForceMantelP(6, 200, D1, *c.d2, 3));
         EXPECT_GT(p, 0.0);
         EXPECT_LE(p, 1.0);
+        ps.push_back(p);
     }
+    // 10 - D2 turns every permuted correlation into its opposite: a two-sided test gives the same P.
+    EXPECT_EQ(ps[0], ps[1]);
+    EXPECT_LT(ps[0], 0.5);
 }
 
 // Lower triangles hold values that a reader of the wrong triangle would see; the upper
@@ -144,6 +153,50 @@ TEST(ProbMantel, PEqualsTheBruteForceLoopAtAnyThreadCount)
         for (int i = 0; i < 999; i++) RndList(n, twin.data());
         EXPECT_EQ(next, twin);
     }
+}
+
+// The Mantel P of a fixture whose P depends on the lists drawn, printed as "P=...".
+double FreshProcessMantelP()
+{
+    const int n = 8;
+    Matrix D1(n, n), D2(n, n);
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) {
+            D1[i][j] = std::fabs(std::cos(0.7 * i + 1.3 * j));
+            D2[i][j] = D1[i][j] + std::sin(3.0 * i - j);
+        }
+    double r = 0;
+    return ProbMantel(n, 199, D1.get(), D2.get(), &r);
+}
+
+// Run in a process of its own by the test below: the generator as the program starts it.
+TEST(FreshProcess, DISABLED_MantelOnTheStartingGenerator)
+{
+    Threads one(1);
+    std::printf("P=%.17g\n", FreshProcessMantelP());
+}
+
+// A test run before any seeding draws from the generator the program starts with, GSL's
+// default seed, which is what seed 0 gives.
+TEST(ProbMantel, BeforeAnySeedingDrawsAsAfterSeedZero)
+{
+    char self[4096] = {0};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = std::string(self) +
+                                " --gtest_filter=FreshProcess.DISABLED_MantelOnTheStartingGenerator"
+                                " --gtest_also_run_disabled_tests 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    for (int c; (c = std::fgetc(child)) != EOF;) output.push_back(static_cast<char>(c));
+    pclose(child);
+    const size_t at = output.find("P=");
+    ASSERT_NE(at, std::string::npos) << output;
+    Threads one(1);
+    InitRndNumberGenerator(0);
+    const double seeded = FreshProcessMantelP();
+    EXPECT_EQ(std::strtod(output.c_str() + at + 2, nullptr), seeded);
+    EXPECT_LT(seeded, 1.0);
 }
 
 TEST(ProbMantel, DataWithoutVarianceOrWithoutPermutationsGiveOne)
