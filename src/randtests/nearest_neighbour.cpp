@@ -59,8 +59,12 @@ bool Present(double w)
 
 int PairingTriesLimit(int n)
 {
-    const long double factorial = Factorial(n);
-    if (std::isfinite(factorial)) return static_cast<int>(100.0L * std::log10(factorial));
+    // No long double holds 1755! (the widest ones overflow past 1754!): beyond, the product
+    // would only be run to infinity.
+    if (n <= 1754) {
+        const long double factorial = Factorial(n);
+        if (std::isfinite(factorial)) return static_cast<int>(100.0L * std::log10(factorial));
+    }
     // n! beyond the long double range: log10(n!) = lgamma(n + 1) / ln 10.
     const double limit = std::floor(100.0 * std::lgamma(double(n) + 1.0) / std::log(10.0));
     return limit >= double(INT_MAX) ? INT_MAX : static_cast<int>(limit);
