@@ -204,12 +204,24 @@ void ReadComposition(RawFile& wFile)
     std::fprintf(out, "   3  Community data is a vector of OTUs performances in each community\n");
     const int layout = AskOption("1 2 3");
     // Given by communities or by OTUs, W holds a value per OTU and community; given as
-    // vectors, only the communities' OTUs, so the file bounds nothing and the allocators
-    // compare the request with the memory.
+    // vectors, the OTUs counted for the communities. The file must hold them (and the labels
+    // read from it) before W and the labels are allocated.
     const int64_t labelsInFile = labelSource == 2 ? ncsm : 0;
-    if (layout != 3) wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
-    else wFile.RequireValues(labelsInFile);
     ncst = newVector<int>(ncsm);
+    if (layout == 3) {
+        for (;;) {
+            std::fprintf(out, "Number of OTUs in each community:\n");
+            std::fprintf(out, "Communities:       \t");
+            for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
+            std::fprintf(out, "\n");
+            if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) && CountsFitOTUs()) break;
+        }
+        int64_t counted = 0;
+        for (int c = 0; c < ncsm; ++c) counted += ncst[c];
+        wFile.RequireValues(counted + labelsInFile);
+    } else {
+        wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
+    }
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
     if (layout == 1) {
@@ -219,13 +231,6 @@ void ReadComposition(RawFile& wFile)
         for (int i = 0; i < tcst; ++i)
             for (int c = 0; c < ncsm; ++c) cadat[i][c] = wFile.Number();
     } else {
-        for (;;) {
-            std::fprintf(out, "Number of OTUs in each community:\n");
-            std::fprintf(out, "Communities:       \t");
-            for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
-            std::fprintf(out, "\n");
-            if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) && CountsFitOTUs()) break;
-        }
         int otu = 0;
         for (int c = 0; c < ncsm; ++c)
             for (int t = 0; t < ncst[c]; ++t) cadat[otu++][c] = wFile.Number();
