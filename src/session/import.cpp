@@ -207,6 +207,7 @@ void ReadComposition(RawFile& wFile)
     // vectors, the OTUs counted for the communities. The file must hold them (and the labels
     // read from it) before W and the labels are allocated.
     const int64_t labelsInFile = labelSource == 2 ? ncsm : 0;
+    if (layout != 3) wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
     ncst = newVector<int>(ncsm);
     if (layout == 3) {
         for (;;) {
@@ -219,8 +220,6 @@ void ReadComposition(RawFile& wFile)
         int64_t counted = 0;
         for (int c = 0; c < ncsm; ++c) counted += ncst[c];
         wFile.RequireValues(counted + labelsInFile);
-    } else {
-        wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
     }
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
