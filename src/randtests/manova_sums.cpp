@@ -199,15 +199,15 @@ double RandomizationTestManova::PlannedSums(const int* list, double** Q, double*
         const int m = static_cast<int>(pos.size());
         units.resize(pos.size());
         for (int j = 0; j < m; j++) units[j] = list[pos[j]] - 1;
+        // D is symmetric, so row a holds at b the lower-triangle entry of the pair: the
+        // pairs are read along rows, in the order of the positions.
         double sum = 0;
         for (int j = 0; j < m; j++) {
-            const int a = units[j];
-            const double* rowA = D[a];
-            for (int k = j + 1; k < m; k++) {
-                const int b = units[k];
-                const double d = a > b ? rowA[b] : D[b][a];
-                sum += squared ? d : d * d;
-            }
+            const double* row = D[units[j]];
+            if (squared)
+                for (int k = j + 1; k < m; k++) sum += row[units[k]];
+            else
+                for (int k = j + 1; k < m; k++) sum += row[units[k]] * row[units[k]];
         }
         setQw[s] = m > 0 ? sum / m : 0;
     }
