@@ -1,0 +1,190 @@
+// Reports of the randomization analysis of variance: the analysis-of-variance report in its
+// Qb and F forms, in English and Portuguese, the report of the statistic constructor, and the
+// intermediate table whose rows reproduce the probabilities.
+#include "randtests/manova.h"
+
+#include "numeric/printed_text.h"
+#include "numeric/thread_count.h"
+#include "randtests/manova_design.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The report with its time stamp (the fifth line) replaced by "<time>".
+std::string WithoutTime(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line, out;
+    for (int k = 0; std::getline(lines, line); k++) out += (k == 4 ? std::string("<time>") : line) + "\n";
+    if (!text.empty() && text.back() != '\n') out.pop_back();
+    return out;
+}
+
+const std::string kRule79(79, '-');
+const std::string kRule78(78, '-');
+
+}  // namespace
+
+TEST(ManovaReport, AnalysisOfVarianceForms)
+{
+    // x = 0, 1, 5, 7 in two groups: Qt = (1 + 25 + 49 + 16 + 36 + 4)/4 = 32.75, the groups'
+    // Qw 1/2 and 4/2, Qb = 30.25. With x = 0, 0, 5, 5 every Qw is 0 and F has no value.
+    Threads one(1);
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        bool optF;
+        int language;
+        std::string table;
+    };
+    const auto heading = [](const std::string& title) { return "\n" + kRule79 + "\n" + title + "\n" + kRule79 + "\n<time>\n"; };
+    const Case cases[] = {
+        {"Qb, English",
+         {0, 1, 5, 7},
+         false,
+         0,
+         heading("RANDOMIZATION TEST") +
+             "Elapsed time: 1.5 seconds\n"
+             "Maximum number of threads: 1\n"
+             "Number of random permutations plus observed data set: 1\n"
+             "Random number generation initializer: 12345\n"
+             "Group partition of sampling units:\n"
+             "Sampling units:    u1 u2 u3 u4\n"
+             "Factor A: \n"
+             "Groups:            1 1 2 2\n"
+             "\n"
+             "Permuted data were vectors of raw data.\n"
+             "Randomization restrictions:none\n"
+             "\n\n"
+             "Source of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n" +
+             kRule78 +
+             "\n\n"
+             "Factor A: \n"
+             "Between groups        \t               30.25\t1\n"
+             "Within groups         \t                 2.5\n" +
+             kRule78 +
+             "\n"
+             "Total                 \t               32.75\n"},
+        {"F without within variation, Portuguese",
+         {0, 0, 5, 5},
+         true,
+         2,
+         heading("TESTE DE ALEATORIZACAO") +
+             "Tempo decorrido: 1.5 seconds\n"
+             "Maximum number of threads: 1\n"
+             "Numero de permutacoes aleatorias mais dados observados: 1\n"
+             "Inicializador da geracao de numeros aleatorios: 12345\n"
+             "Particao das unidades amostrais em grupos:\n"
+             "Unidades amostrais:  u1 u2 u3 u4\n"
+             "Fator A: \n"
+             "Grupos:              1 1 2 2\n"
+             "\n"
+             "Dados usados foram vetores de dados brutos.\n"
+             "Restricoes na aleatorizacao:\tnenhuma\n"
+             "\n\n"
+             "Fonte de variacao     \tSoma de quadrados(Q)\t     F=Qb/Qw\t P(FNULL>=F)\n" +
+             kRule78 +
+             "\n"
+             "Fator A:\n"
+             "Entre grupos          \t                  25\t           -\t1\n"
+             "Dentro de grupos      \t                   0\n" +
+             kRule78 +
+             "\n"
+             "Total                 \t                  25\n"},
+    };
+    for (const Case& c : cases) {
+        ManovaDesign design({{c.x[0]}, {c.x[1]}, {c.x[2]}, {c.x[3]}}, {{1, 1, 2, 2}});
+        design.in.nPermutations = 1;
+        design.in.optF = c.optF;
+        design.in.language = c.language;
+        RandomizationTestManova t(&design.in);
+        t.SetElapsedTime(1.5f);
+        const std::string text =
+            Printed([&](FILE* f) { t.PrintManovaResults(f, design.in.unitNames, design.in.digits); });
+        EXPECT_EQ(WithoutTime(text), c.table) << c.name;
+    }
+}
+
+TEST(ManovaReport, StatisticReport)
+{
+    // ANOSIM of x = 0, 1, 5, 7: the within pairs hold ranks 1 and 2, the between pairs 3 to
+    // 6, so R = (4.5 - 1.5)/(6/2) = 1.
+    Threads one(1);
+    ManovaDesign design({{0}, {1}, {5}, {7}}, {{1, 1, 2, 2}});
+    design.in.nPermutations = 1;
+    design.SetNesting({1, 2, 1, 2});
+    RandomizationTestManova t(&design.in, 4);
+    t.SetElapsedTime(2);
+    const std::string text = Printed([&](FILE* f) { t.PrintManovaResults(f, design.in.unitNames, 6, false, 0); });
+    EXPECT_EQ(WithoutTime(text), "\n" + kRule79 + "\nRANDOMIZATION TEST\n" + kRule79 +
+                                     "\n<time>\n"
+                                     "Elapsed time: 2 seconds\n"
+                                     "Maximum number of threads: 1\n"
+                                     "Number of random permutations plus observed data: 1\n"
+                                     "Random number generation initializer: 12345\n"
+                                     "Group partition of sampling units:\n"
+                                     "Sampling units:    u1 u2 u3 u4\n"
+                                     "Factor A: \n"
+                                     "Groups:              1 1 2 2\n"
+                                     " 1 2\n"
+                                     "\n"
+                                     "(*) Probabilities P generated for the ANOSIM statistic (R, Clarke 1993).\n"
+                                     "\n"
+                                     "Randomization restrictions:\n"
+                                     "Random permutation within nesting groups:\t 1 2 1 2" +
+                                     kRule78 +
+                                     "\n"
+                                     "Factor A:\n"
+                                     "ANOSIM R:\t1\tP(R_Rnd>=R):\t1\n");
+}
+
+TEST(ManovaReport, IntermediateTableRowsReproduceTheProbabilities)
+{
+    // Each row of the table holds one data set's statistics with 17 digits, the observed one
+    // first: the rows at least as extreme as the first, over the data sets, are the P.
+    Threads one(1);
+    ManovaDesign design(ReferencePoints(), {ReferenceA(), ReferenceB()});
+    design.in.nPermutations = 300;
+    design.in.digits = 17;
+    design.in.intermediateTable = true;
+    std::FILE* f = std::tmpfile();
+    design.in.report = f;
+    RandomizationTestManova t(&design.in);
+    std::rewind(f);
+    std::string text;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    std::fclose(f);
+
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line) && line.rfind("A\tB\t", 0) != 0) {
+    }
+    EXPECT_EQ(line, "A\tB\tA x B\tAll factors\tRandom permutations");
+    std::getline(lines, line);
+    EXPECT_EQ(line, kRule79);
+    std::vector<std::vector<double>> rows;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<double> v(4);
+        for (double& x : v) fields >> x;
+        rows.push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 300u);
+    const manovaResults res = t.GetManovaResults();
+    const double p[4] = {res.probabilities[0][0], res.probabilities[1][1], res.probabilities[0][1],
+                         res.probabilities[2][2]};
+    for (int k = 0; k < 4; k++) {
+        int atLeast = 0;
+        for (const auto& row : rows)
+            if (row[k] >= rows[0][k] - 1e-9 * std::fabs(rows[0][k])) atLeast++;
+        EXPECT_DOUBLE_EQ(atLeast / 300.0, p[k]) << "column " << k;
+        EXPECT_EQ(rows[0][k], res.sumSquares[k < 2 ? k : k == 2 ? 0 : 2][k < 2 ? k : k == 2 ? 1 : 2]);
+    }
+}
