@@ -188,3 +188,94 @@ TEST(ManovaReport, IntermediateTableRowsReproduceTheProbabilities)
         EXPECT_EQ(rows[0][k], res.sumSquares[k < 2 ? k : k == 2 ? 0 : 2][k < 2 ? k : k == 2 ? 1 : 2]);
     }
 }
+
+namespace {
+
+struct PermutationReport {
+    int number = 0;
+    std::vector<int> order;  // 0-based units at positions 0 ..
+    double between = 0, frequency = 0;
+    bool heading = false;
+};
+
+// The per-permutation reports of a run, in the order printed.
+std::vector<PermutationReport> Reports(const std::string& text)
+{
+    std::vector<PermutationReport> reports;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("INTERMEDIATE RESULTS Permutation ", 0) == 0) {
+            reports.emplace_back();
+            reports.back().number = std::stoi(line.substr(33));
+        } else if (line.rfind("Random permutation of sampling unit vectors:\t", 0) == 0) {
+            std::istringstream units(line.substr(45));
+            for (std::string u; units >> u;) reports.back().order.push_back(std::stoi(u.substr(1)) - 1);
+        } else if (line.rfind("Elapsed time:", 0) == 0 && !reports.empty()) {
+            reports.back().heading = true;
+        } else if (line.rfind("Between groups", 0) == 0) {
+            std::istringstream values(line.substr(22));
+            values >> reports.back().between >> reports.back().frequency;
+        }
+    }
+    return reports;
+}
+
+}  // namespace
+
+TEST(ManovaReport, ReportOfEachPermutation)
+{
+    // Balancing is active (balancing always): still one report of the observed data, before
+    // the permutations, each of which then has its own report. The parallel loop shows each
+    // permutation's Qb with the starting counts, the serial twin the observed Qb with the
+    // counts reached so far.
+    const std::vector<double> x = {0, 1, 5, 7};
+    for (bool parallel : {true, false}) {
+        Threads one(1);
+        ManovaDesign design({{0}, {1}, {5}, {7}}, {{1, 1, 2, 2}});
+        design.in.nPermutations = 6;
+        design.in.reportEachPermutation = true;
+        design.in.balanceUnequal = design.in.balanceAlways = true;
+        std::FILE* f = std::tmpfile();
+        design.in.report = f;
+        double finalCount;
+        if (parallel) {
+            RandomizationTestManova t(&design.in);
+            finalCount = t.GetManovaResults().probabilities[0][0] * 6;
+        } else {
+            RandomizationTestManova t;
+            t.RandomizationTestManova_NotThreadSafe(&design.in);
+            finalCount = t.GetManovaResults().probabilities[0][0] * 6;
+        }
+        std::rewind(f);
+        std::string text;
+        for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+        std::fclose(f);
+        const std::vector<PermutationReport> reports = Reports(text);
+        ASSERT_EQ(reports.size(), 6u) << parallel;
+        double previous = 1;
+        for (int i = 0; i < 6; i++) {
+            const PermutationReport& r = reports[i];
+            EXPECT_EQ(r.number, i + 1);
+            EXPECT_EQ(r.heading, i == 0);
+            ASSERT_EQ(r.order.size(), 4u);
+            if (i == 0 || !parallel) {
+                EXPECT_DOUBLE_EQ(r.between, 30.25);
+            } else {
+                // Qb of the permuted data from the group means: positions 0, 1 form group 1.
+                const double a = (x[r.order[0]] + x[r.order[1]]) / 2, b = (x[r.order[2]] + x[r.order[3]]) / 2;
+                const double m = 13.0 / 4;
+                EXPECT_NEAR(r.between, 2 * (a - m) * (a - m) + 2 * (b - m) * (b - m), 1e-4);
+            }
+            if (parallel) {
+                EXPECT_EQ(r.frequency, 1);
+            } else {
+                EXPECT_GE(r.frequency, previous);
+                EXPECT_LE(r.frequency, i + 1);
+                previous = r.frequency;
+            }
+        }
+        // The serial twin's last report shows the final count.
+        if (!parallel) EXPECT_NEAR(reports.back().frequency, finalCount, 1e-9);
+    }
+}
