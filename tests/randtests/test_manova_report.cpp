@@ -276,6 +276,8 @@ TEST(ManovaReport, ReportOfEachPermutation)
             }
         }
         // The serial twin's last report shows the final count.
-        if (!parallel) EXPECT_NEAR(reports.back().frequency, finalCount, 1e-9);
+        if (!parallel) {
+            EXPECT_NEAR(reports.back().frequency, finalCount, 1e-9);
+        }
     }
 }
