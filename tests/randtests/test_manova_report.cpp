@@ -281,3 +281,63 @@ TEST(ManovaReport, ReportOfEachPermutation)
         }
     }
 }
+
+TEST(ManovaReport, BlockDesignWithThreeFactorsAndContrasts)
+{
+    // The balanced 2 x 2 x 2 design (adonis2 sums of squares in test_manova_sums.cpp): the
+    // block A shows Q without P and takes no pair row, nor is there a three-factor or an
+    // all-factor row; the within Q holds the block's interactions and the three-factor one:
+    // 46.5 + 26.8125 + 6.5625 + 6.3125 = 86.1875.
+    Threads one(1);
+    ManovaDesign design({{1, 2, 0}, {2, 3, 1}, {0, 1, 1}, {3, 3, 0}, {5, 1, 2}, {6, 4, 2}, {4, 2, 3}, {7, 3, 1},
+                         {2, 8, 0}, {3, 6, 0}, {1, 7, 4}, {4, 9, 1}, {8, 0, 2}, {5, 2, 3}, {6, 5, 1}, {9, 4, 0}},
+                        {{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2},
+                         {1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2},
+                         {1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2}});
+    design.in.nPermutations = 1;
+    design.in.blockDesign = true;
+    design.in.optGroupMeans = true;
+    design.SetContrasts({{{-1, 1}}, {{1, -1}}, {}});
+    RandomizationTestManova t(&design.in);
+    const std::string text = Printed([&](FILE* f) { t.PrintManovaResults(f, design.in.unitNames, 8); });
+    const size_t table = text.find("\n\nSource of variation");
+    const size_t means = text.find("\nMean vectors of each group:\n");
+    ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(means, std::string::npos);
+    EXPECT_EQ(text.substr(table, means - table),
+              "\n\nSource of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n" + kRule78 +
+                  "\n\nFactor A: \n"
+                  "Between groups        \t             36.5625\t\n"
+                  "   Contrasts:         \n"
+                  " -1 1                 \t             36.5625\n" +
+                  kRule78 +
+                  "\n\nFactor B: \n"
+                  "Between groups        \t             95.5625\t1\n"
+                  "   Contrasts:         \n"
+                  " 1 -1                 \t             95.5625\t\t1\n" +
+                  kRule78 +
+                  "\n\nFactor C: \n"
+                  "Between groups        \t              4.3125\t1\n" +
+                  kRule78 +
+                  "\nB         x C        \t              7.5625\t1\n"
+                  "Within groups         \t             86.1875\n" +
+                  kRule78 +
+                  "\nTotal                 \t            230.1875\n");
+    // Means of every group of the factors, then of every pair's cells, labelled by their
+    // levels; units 1, 2, 9, 10 form the cell B 1 x C 1.
+    const std::string tail = text.substr(means);
+    EXPECT_NE(tail.find("Factor B:\nGroup 1 (n=8):\t"), std::string::npos);
+    EXPECT_NE(tail.find("\nInteraction factors B x C:\nGroup 1 x 1 (n=4):\t"), std::string::npos);
+    EXPECT_NE(tail.find("Group 2 x 2 (n=4):\t"), std::string::npos);
+}
+
+TEST(ManovaReport, MissingCombinationWarning)
+{
+    ManovaDesign design({{0}, {1}, {3}, {4}, {7}, {9}}, {{1, 1, 1, 1, 2, 2}, {1, 1, 2, 2, 1, 1}});
+    design.in.nPermutations = 1;
+    RandomizationTestManova t(&design.in);
+    const std::string text = Printed([&](FILE* f) { t.PrintManovaResults(f, design.in.unitNames, 6); });
+    EXPECT_NE(text.find("A         x B        \t"), std::string::npos);
+    EXPECT_NE(text.find("\t1\nWarning! Data do not contain all the combinations of levels for these factors.\n"),
+              std::string::npos);
+}
