@@ -93,7 +93,7 @@ int RandomizationTestManova::PairPartition(int i, int k) const
     return nFactors + 1 + index + (k - i - 1);
 }
 
-void RandomizationTestManova::SetUpFactors(manovaInput* input, bool contrasts)
+void RandomizationTestManova::SetUpFactors(manovaInput* input)
 {
     input_ = input;
     nUnits = input->nUnits;
@@ -101,7 +101,7 @@ void RandomizationTestManova::SetUpFactors(manovaInput* input, bool contrasts)
     nPermutations = input->nPermutations;
     rawData = input->rawData;
     squaredDistances = input->squaredDistances;
-    optContrasts = contrasts && input->optContrasts;
+    optContrasts = input->optContrasts;
     contrastCoefficients = optContrasts ? input->contrastCoefficients : nullptr;
     nContrasts = optContrasts ? input->nContrasts : nullptr;
     seedInConstructor = input->seedInConstructor;
@@ -147,8 +147,7 @@ void RandomizationTestManova::SetUpFactors(manovaInput* input, bool contrasts)
 
 void RandomizationTestManova::SetUpFull(manovaInput* input)
 {
-    statisticForm = false;
-    SetUpFactors(input, true);
+    SetUpFactors(input);
     const int n = nUnits, nF = nFactors;
 
     // The all-factor partition: units equal on every factor.
@@ -432,7 +431,7 @@ void RandomizationTestManova::SampleObjSelect_Contrasts()
     DrawContrastSamples(w);
 }
 
-void RandomizationTestManova::DrawList(int* list, const bool* selected, DrawWork&) const
+void RandomizationTestManova::DrawList(int* list, const bool* selected) const
 {
     const int n = nUnits;
     if (permuteWithinNesting || permuteBundles) {

@@ -166,7 +166,7 @@ private:
     };
     struct ThreadWork;
 
-    void SetUpFactors(manovaInput* input, bool contrasts);
+    void SetUpFactors(manovaInput* input);
     void SetUpFull(manovaInput* input);
     void SeedAndStartClock();
     void FreeArrays();
@@ -191,7 +191,7 @@ private:
     void SelectPositions(int n, int* list, const bool* maskA, const bool* maskB, DrawWork& w) const;
     void DrawBalancedSample(DrawWork& w) const;
     void DrawContrastSamples(DrawWork& w) const;
-    void DrawList(int* list, const bool* selected, DrawWork& w) const;
+    void DrawList(int* list, const bool* selected) const;
     void DrawContrastList(int f, int c, int* list, DrawWork& w) const;
     DrawWork ObjectWork();
 
@@ -229,7 +229,6 @@ private:
     FILE* report = nullptr;
 
     // The partitions and their groups.
-    bool statisticForm = false;  // built by the statistic constructor (factor partitions only)
     int** partitionLabels = nullptr;
     int* groupCount = nullptr;
     int** groupLabels = nullptr;

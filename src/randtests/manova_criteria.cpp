@@ -157,8 +157,7 @@ double ANOSIM(int n, int /*g*/, const int* labels, const double* const* D, bool 
 
 RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statisticCode)
 {
-    statisticForm = true;
-    SetUpFactors(input, true);
+    SetUpFactors(input);
     DimensionArrays();
     SeedAndStartClock();
     statistic = statisticCode;

@@ -190,7 +190,7 @@ void RandomizationTestManova::Permutation(ThreadWork& w, int64_t i, bool evaluat
         }
     }
     if (balancing) DrawBalancedSample(w.draw);
-    DrawList(w.list.data(), w.draw.selectedUnits, w.draw);
+    DrawList(w.list.data(), w.draw.selectedUnits);
     if (evaluate) {
         PlannedSums(w.list.data(), w.Q.data(), &w.qOtherRnd, &w.qWithinRnd, w.units, w.setQw);
         if (optF) {
@@ -336,7 +336,7 @@ double RandomizationTestManova::RandomizationTestManova_NotThreadSafe(manovaInpu
             HandleEventInfoWhere2(text);
         }
         if (balancing) SampleObjSelect();
-        DrawList(permutationList, selectedUnits, w);
+        DrawList(permutationList, selectedUnits);
         PlannedSums(permutationList, sumSquaresRnd, &qOtherRnd, &qWithinRnd, units, setQw);
         if (optF) {
             qWithinRnd /= degreesFreedom[nF + 1][nF + 1];
