@@ -175,7 +175,7 @@ private:
     // The Q matrix, qOther and qWithin of the data set whose list is given, from the plan.
     double PlannedSums(const int* list, double** Q, double* qOther, double* qWithin,
                        std::vector<int>& units, std::vector<double>& setQw) const;
-    // Finishes a Q matrix: interactions, qOther and qWithin, from the partitions' Qb.
+    // qOther (three factors) and the returned qWithin of a Q matrix whose effects are in place.
     double CombineSums(double** Q, double* qOther) const;
     void DivideByWithin(double** Q, double* qOther, double qw, bool observed) const;
     void ObservedStatistics();

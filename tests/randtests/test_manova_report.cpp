@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,45 +149,85 @@ TEST(ManovaReport, StatisticReport)
 TEST(ManovaReport, IntermediateTableRowsReproduceTheProbabilities)
 {
     // Each row of the table holds one data set's statistics with 17 digits, the observed one
-    // first: the rows at least as extreme as the first, over the data sets, are the P.
-    Threads one(1);
-    ManovaDesign design(ReferencePoints(), {ReferenceA(), ReferenceB()});
-    design.in.nPermutations = 300;
-    design.in.digits = 17;
-    design.in.intermediateTable = true;
-    std::FILE* f = std::tmpfile();
-    design.in.report = f;
-    RandomizationTestManova t(&design.in);
-    std::rewind(f);
-    std::string text;
-    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
-    std::fclose(f);
+    // first: the rows at least as extreme as the first, over the data sets, are the P, in
+    // the parallel loop and in the serial twin alike.
+    for (bool parallel : {true, false}) {
+        Threads one(1);
+        ManovaDesign design(ReferencePoints(), {ReferenceA(), ReferenceB()});
+        design.in.nPermutations = 300;
+        design.in.digits = 17;
+        design.in.intermediateTable = true;
+        std::FILE* f = std::tmpfile();
+        design.in.report = f;
+        std::vector<double> p, observed;
+        const auto keep = [&](RandomizationTestManova& t) {
+            const manovaResults res = t.GetManovaResults();
+            p = {res.probabilities[0][0], res.probabilities[1][1], res.probabilities[0][1], res.probabilities[2][2]};
+            observed = {res.sumSquares[0][0], res.sumSquares[1][1], res.sumSquares[0][1], res.sumSquares[2][2]};
+        };
+        if (parallel) {
+            RandomizationTestManova t(&design.in);
+            keep(t);
+        } else {
+            RandomizationTestManova t;
+            t.RandomizationTestManova_NotThreadSafe(&design.in);
+            keep(t);
+        }
+        std::rewind(f);
+        std::string text;
+        for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+        std::fclose(f);
 
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line) && line.rfind("A\tB\t", 0) != 0) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line) && line.rfind("A\tB\t", 0) != 0) {
+        }
+        EXPECT_EQ(line, "A\tB\tA x B\tAll factors\tRandom permutations");
+        std::getline(lines, line);
+        EXPECT_EQ(line, kRule79);
+        std::vector<std::vector<double>> rows;
+        std::set<std::string> orders;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::vector<double> v(4);
+            for (double& x : v) fields >> x;
+            rows.push_back(v);
+            orders.insert(line.substr(line.find('u')));
+        }
+        ASSERT_EQ(rows.size(), 300u);
+        EXPECT_GT(orders.size(), 250u) << "each row shows its own permuted order";
+        for (int k = 0; k < 4; k++) {
+            int atLeast = 0;
+            for (const auto& row : rows)
+                if (row[k] >= rows[0][k] - 1e-9 * std::fabs(rows[0][k])) atLeast++;
+            EXPECT_DOUBLE_EQ(atLeast / 300.0, p[k]) << "column " << k << (parallel ? " parallel" : " serial");
+            EXPECT_EQ(rows[0][k], observed[k]);
+        }
     }
-    EXPECT_EQ(line, "A\tB\tA x B\tAll factors\tRandom permutations");
-    std::getline(lines, line);
-    EXPECT_EQ(line, kRule79);
-    std::vector<std::vector<double>> rows;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> v(4);
-        for (double& x : v) fields >> x;
-        rows.push_back(v);
-    }
-    ASSERT_EQ(rows.size(), 300u);
-    const manovaResults res = t.GetManovaResults();
-    const double p[4] = {res.probabilities[0][0], res.probabilities[1][1], res.probabilities[0][1],
-                         res.probabilities[2][2]};
-    for (int k = 0; k < 4; k++) {
-        int atLeast = 0;
-        for (const auto& row : rows)
-            if (row[k] >= rows[0][k] - 1e-9 * std::fabs(rows[0][k])) atLeast++;
-        EXPECT_DOUBLE_EQ(atLeast / 300.0, p[k]) << "column " << k;
-        EXPECT_EQ(rows[0][k], res.sumSquares[k < 2 ? k : k == 2 ? 0 : 2][k < 2 ? k : k == 2 ? 1 : 2]);
-    }
+}
+
+TEST(ManovaReport, ProbabilitiesFromOtherRunsAsAMixedDesign)
+{
+    ManovaDesign design(ReferencePoints(), {ReferenceA(), ReferenceB()});
+    design.in.nPermutations = 1;
+    RandomizationTestManova t(&design.in);
+    const double row0[3] = {0.25, 0.5, 0.125}, row1[3] = {0, 0.75, 0}, row2[3] = {0, 0, 0.0625};
+    const double* P[3] = {row0, row1, row2};
+    EXPECT_TRUE(t.ReplaceProbabilities(P, nullptr));
+    const std::string text = Printed([&](FILE* f) { t.PrintManovaResults(f, design.in.unitNames, 8, 0, nullptr, true); });
+    EXPECT_NE(text.find("\nVectors of raw data were used to generate probabilities for the main effects while vectors "
+                        "of residuals were used for double interactions (both factor effects removed).\nFor each main "
+                        "effect permutations were restricted within the groups defined by the combination of the other "
+                        "factors.\nFor the all-factor combination effect permutations were unrestricted.\n\n(*) "
+                        "Probabilities P generated for sum of squares (Qb), except for interactions, where F=Qb/Qw was "
+                        "used as test criterion.\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Permuted data were"), std::string::npos);
+    EXPECT_NE(text.find("\t P(QbNULL>=Qb) *\n"), std::string::npos);
+    EXPECT_NE(text.find("\t           104.83333\t0.25\n"), std::string::npos);
+    EXPECT_NE(text.find("\t           16.083333\t0.75\n"), std::string::npos);
+    EXPECT_NE(text.find("A         x B        \t           2.1666667\t0.5\n"), std::string::npos);
+    EXPECT_NE(text.find("\t           123.08333\t0.0625\n"), std::string::npos);
 }
 
 namespace {
