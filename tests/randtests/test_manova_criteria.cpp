@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 // R for every value of this file:
@@ -116,4 +118,39 @@ TEST(ManovaCriteria, GroupMeanVectors)
             EXPECT_EQ(t->GroupSize(3, 0), 2);
         }
     }
+}
+
+TEST(ManovaCriteria, ReportOfEachPermutationShowsItsDelta)
+{
+    // x = 0, 1, 5, 7 in two pairs: the splits {0,1 | 5,7}, {0,5 | 1,7}, {0,7 | 1,5} have the
+    // MRPP deltas 1.5, 5.5 and 5.5. Each permutation's report shows its own delta with the
+    // count so far; only the deltas of 1.5 (as small as the observed one) count.
+    ManovaDesign design({{0}, {1}, {5}, {7}}, {{1, 1, 2, 2}});
+    design.in.nPermutations = 40;
+    design.in.reportEachPermutation = true;
+    std::FILE* f = std::tmpfile();
+    design.in.report = f;
+    RandomizationTestManova t(&design.in, 3);
+    std::rewind(f);
+    std::string text;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    std::fclose(f);
+    std::vector<double> deltas, counts;
+    for (size_t at = 0; (at = text.find("MRPP:\t", at)) != std::string::npos; at++) {
+        double delta, count;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "MRPP:\t%lf\tFreq(MRPP_Rnd<=MRPP):\t%lf", &delta, &count), 2);
+        deltas.push_back(delta);
+        counts.push_back(count);
+    }
+    ASSERT_EQ(deltas.size(), 40u);
+    EXPECT_EQ(deltas[0], 1.5);
+    double expected = 1;
+    for (size_t i = 1; i < deltas.size(); i++) {
+        EXPECT_TRUE(deltas[i] == 1.5 || deltas[i] == 5.5) << deltas[i];
+        if (deltas[i] == 1.5) expected += 1;
+        EXPECT_EQ(counts[i], expected);
+    }
+    EXPECT_LT(expected, 40);  // some permutations did not count
+    EXPECT_EQ(t.GetManovaResults().sumSquares[0][0], 1.5);
+    EXPECT_DOUBLE_EQ(t.GetManovaResults().probabilities[0][0], expected / 40);
 }
