@@ -121,7 +121,14 @@ TEST(ManovaLoops, ProbabilitiesMatchFullEnumeration)
             if (s[k] >= observed[k] - 1e-9 * std::fabs(observed[k])) hits[k] += 1;
         total += 1;
     } while (std::next_permutation(order.begin(), order.end()));
+    // R: x <- c(0, 1, 2, 3, 10, 11, 12, 14); A <- factor(c(1,1,1,1,2,2,2,2));
+    //    B <- factor(c(1,2,1,2,1,2,2,1)); h <- permute::how(complete = TRUE, maxperm = 50000)
+    //    adonis2(dist(x) ~ A, permutations = h): SS 210.12, P 0.02857 (every order of the 8)
+    //    adonis2(dist(x) ~ B, permutations = h): SS 0.125, P 1
+    EXPECT_NEAR(observed[0], 210.125, 1e-9);
+    EXPECT_NEAR(observed[1], 0.125, 1e-12);
     EXPECT_NEAR(hits[0] / total, 2.0 / 70, 1e-12);
+    EXPECT_EQ(hits[1], total);
 
     ManovaDesign design(Column(x), {a, b});
     design.in.nPermutations = 40000;

@@ -56,12 +56,14 @@ TEST(ManovaSums, OneAndTwoFactorsMatchAdonis2)
         EXPECT_EQ(t.GroupCount(1), 3);
     }
     {
-        // F = Qb/Qw without degrees of freedom: 104.8333/27.75 for A alone.
+        // F = Qb/Qw without degrees of freedom: 104.8333/27.75 for A alone, adonis2's
+        // pseudo-F times 2/9 (R: adonis2(d ~ A): SS 104.83333, Residual 27.75, F 16.99925).
         ManovaDesign one(ReferencePoints(), {ReferenceA()});
         one.in.nPermutations = 1;
         one.in.optF = true;
         RandomizationTestManova t(&one.in);
         EXPECT_NEAR(t.GetManovaResults().sumSquares[0][0], 104.83333333333 / 27.75, 1e-10);
+        EXPECT_NEAR(t.GetManovaResults().sumSquares[0][0] * 9 / 2, 16.9992492492492, 1e-10);
     }
 }
 
