@@ -57,13 +57,13 @@ TEST(ManovaSums, OneAndTwoFactorsMatchAdonis2)
     }
     {
         // F = Qb/Qw without degrees of freedom: 104.8333/27.75 for A alone, adonis2's
-        // pseudo-F times 2/9 (R: adonis2(d ~ A): SS 104.83333, Residual 27.75, F 16.99925).
+        // pseudo-F times 2/9 (R: adonis2(d ~ A): SS 104.83333, Residual 27.75, F 17).
         ManovaDesign one(ReferencePoints(), {ReferenceA()});
         one.in.nPermutations = 1;
         one.in.optF = true;
         RandomizationTestManova t(&one.in);
         EXPECT_NEAR(t.GetManovaResults().sumSquares[0][0], 104.83333333333 / 27.75, 1e-10);
-        EXPECT_NEAR(t.GetManovaResults().sumSquares[0][0] * 9 / 2, 16.9992492492492, 1e-10);
+        EXPECT_NEAR(t.GetManovaResults().sumSquares[0][0] * 9 / 2, 17, 1e-10);
     }
 }
 
