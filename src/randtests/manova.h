@@ -187,6 +187,7 @@ private:
     void FinishRun();
     void Permutation(ThreadWork& w, int64_t i, bool evaluate, int threads, int* counter);
     void ExchangeWithThread(ThreadWork& w);
+    void MergeCounts(const ThreadWork& w);
 
     void SelectPositions(int n, int* list, const bool* maskA, const bool* maskB, DrawWork& w) const;
     void DrawBalancedSample(DrawWork& w) const;

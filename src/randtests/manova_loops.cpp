@@ -268,13 +268,21 @@ void RandomizationTestManova::RunParallelLoop()
 {
     const int64_t N = nPermutations - 1;
     if (N <= 0) return;
-    const int nF = nFactors;
 
     int team = 1;
 #pragma omp parallel
     {
 #pragma omp single
         team = omp_get_num_threads();
+    }
+
+    int counter = 0;
+    if (team == 1) {
+        // One thread draws straight from the generator: no replay is needed.
+        ThreadWork w(*this);
+        for (int64_t i = 0; i < N; i++) Permutation(w, i + 1, true, 1, &counter);
+        MergeCounts(w);
+        return;
     }
 
     // The pre-pass: every permutation's draws in the one-thread order. Its messages (an
@@ -287,7 +295,6 @@ void RandomizationTestManova::RunParallelLoop()
     out = console;
     if (sink) std::fclose(sink);
 
-    int counter = 0;
 #pragma omp parallel
     {
         ThreadWork w(*this);
@@ -299,15 +306,19 @@ void RandomizationTestManova::RunParallelLoop()
             for (int64_t i = block.begin; i < block.end; i++) Permutation(w, i + 1, true, threads, &counter);
         }
 #pragma omp critical(kelbor_rng_and_progress)
-        {
-            for (int a = 0; a <= nF; a++)
-                for (int k = a; k <= nF; k++) probabilities[a][k] += w.counts[a][k];
-            if (optContrasts)
-                for (int f = 0; f < nF; f++)
-                    for (int c = 0; c < nContrasts[f]; c++) contrastResults[f][c][1] += w.contrastCounts[f][c];
-            if (nF == 3) pOther += w.otherCount;
-        }
+        MergeCounts(w);
     }
+}
+
+void RandomizationTestManova::MergeCounts(const ThreadWork& w)
+{
+    const int nF = nFactors;
+    for (int a = 0; a <= nF; a++)
+        for (int k = a; k <= nF; k++) probabilities[a][k] += w.counts[a][k];
+    if (optContrasts)
+        for (int f = 0; f < nF; f++)
+            for (int c = 0; c < nContrasts[f]; c++) contrastResults[f][c][1] += w.contrastCounts[f][c];
+    if (nF == 3) pOther += w.otherCount;
 }
 
 double RandomizationTestManova::RandomizationTestManova_NotThreadSafe(manovaInput* input)

@@ -237,21 +237,27 @@ TEST(ManovaLoops, CountsOfCellsThatNeverOrAlwaysCount)
 
 TEST(ManovaLoops, UnseededGeneratorStartsAtItsDefaultSeed)
 {
-    // Before any seeding there may be no generator; the first draw makes one with GSL's
-    // default seed, the same as seeding with 0.
+    // Without seeding, the object draws from the generator as it stands: at start-up a
+    // generator with GSL's default seed or, before there is any, the one the first draw
+    // makes with that seed; either gives what seeding with 0 gives, on one thread or more.
     ManovaDesign design(ReferencePoints(), {ReferenceA()});
     design.in.nPermutations = 201;
     design.in.seedInConstructor = false;
-    gsl_rng_free(r);
-    r = nullptr;
-    double fresh;
-    {
-        RandomizationTestManova t(&design.in);
-        fresh = t.GetManovaResults().probabilities[0][0];
+    for (int threads : {1, 3}) {
+        Threads guard(threads);
+        InitRndNumberGenerator(0);
+        double seeded;
+        {
+            RandomizationTestManova t(&design.in);
+            seeded = t.GetManovaResults().probabilities[0][0];
+        }
+        for (bool none : {true, false}) {
+            gsl_rng_free(r);
+            r = none ? nullptr : gsl_rng_alloc(gsl_rng_mt19937);
+            RandomizationTestManova t(&design.in);
+            EXPECT_EQ(t.GetManovaResults().probabilities[0][0], seeded) << threads << (none ? " no generator" : "");
+        }
     }
-    InitRndNumberGenerator(0);
-    RandomizationTestManova t(&design.in);
-    EXPECT_EQ(t.GetManovaResults().probabilities[0][0], fresh);
 }
 
 namespace {
