@@ -66,6 +66,18 @@ struct FunctionalPhyl_Stats_Lib_Input {
 bool FunctionalPhyl_Stats_Lib(PermTest_FunctionalPhyl_Correl_Input* rec,
                               FunctionalPhyl_Stats_Lib_Input* s);
 
+// Whether the diversities come from X and P: asked for, and one type (and taxon) per OTU, so
+// that column j of X is OTU j.
+bool UsesFuzzyDiversity(const PermTest_FunctionalPhyl_Correl_Input& rec);
+// Pseudo-F Qb / (Qt - Qb) of the communities with relSelect 1 grouped by groups, from the
+// upper triangle of D; Qt into *totalSS unless null.
+double PseudoF(const PermTest_FunctionalPhyl_Correl_Input& rec, double** D, const int* groups,
+               double* totalSS);
+// Rao entropy (or the Euclidean diversity coefficient) of the rows of C with the OTU
+// resemblance D, the record's pair weights and form; rescale turns rows into shares first.
+void FunctionalDiversity(const PermTest_FunctionalPhyl_Correl_Input& rec, double** C,
+                         double** D, bool isDissim, bool sqrtD, bool rescale, double* out);
+
 // A covariate of PartialMatrixCorrelation: the columns k < nCols of M [n][nCols] that select
 // admits (select[k] == 1; all columns when select is null).
 struct MatrixCovariate {
