@@ -10,6 +10,7 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
+#include "analysis/ranking_settings.h"
 #include "session/answers.h"
 #include "session/formatted_data.h"
 #include "session/derive.h"
@@ -205,9 +206,9 @@ void IFSession()
                 std::fprintf(out, "Type option: ");
                 optmain = std::toupper(ReadCharIn("H K C"));
                 std::fprintf(out, "\n");
-                if (optmain == 'H' || optmain == 'K') {
-                    // The functional analysis and the trait ranking are not available in
-                    // this version.
+                if (optmain == 'K') IFChOrderSearch();
+                if (optmain == 'H') {
+                    // The functional analysis is not available in this version.
                     std::fprintf(out, "This analysis is not available in this version.\n");
                 }
             } while (optmain != 'C');
