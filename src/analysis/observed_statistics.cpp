@@ -16,12 +16,6 @@
 #include <cstdarg>
 #include <vector>
 
-// Work storage of the partial Procrustes coefficients: the joined covariates and the two
-// residual matrices, grown on first use and kept for the test.
-struct ProcrustesWork {
-    WorkMatrix covariates, residuals1, residuals2;
-};
-
 FunctionalPhyl_Stats_Lib_Input::FunctionalPhyl_Stats_Lib_Input(
     const PermTest_FunctionalPhyl_Correl_Input& rec)
     : procrustes(new ProcrustesWork), ncsm(rec.ncsm), nOTU(rec.nOTU), nch(rec.nch),
@@ -85,15 +79,19 @@ void FunctionalDiversity(const PermTest_FunctionalPhyl_Correl_Input& rec, double
                            rec.restrictRaoWithinOpt, rescale, rec.functionalDiversityRaoOpt);
 }
 
-namespace {
-
-// Compares data A (cols a) and B (cols b) of the communities, or their resemblances DA, DB,
-// by the test's matrix correlation.
-double Compare(const PermTest_FunctionalPhyl_Correl_Input& rec, int a, int b, double** A,
-               double** B, double** DA, double** DB)
+double CompareData(const PermTest_FunctionalPhyl_Correl_Input& rec, int a, int b, double** A,
+                   double** B, double** DA, double** DB)
 {
     return MatrixCorrelationLib(rec.ncsm, a, b, A, B, DA, DB, rec.squareDistMatrixOpt,
                                 rec.opt_MatrixCorr);
+}
+
+namespace {
+
+double Compare(const PermTest_FunctionalPhyl_Correl_Input& rec, int a, int b, double** A,
+               double** B, double** DA, double** DB)
+{
+    return CompareData(rec, a, b, A, B, DA, DB);
 }
 
 void Distances(int n, int p, double** A, double** D) { EucliDistMV(n, p, A, D); }

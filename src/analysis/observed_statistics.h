@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/test_record.h"
+#include "numeric/work_arrays.h"
 
 #include <initializer_list>
 #include <memory>
@@ -20,7 +21,11 @@ enum : int {
 };
 }
 
-struct ProcrustesWork;  // work storage of the Procrustes and partial Procrustes coefficients
+// Work storage of the partial Procrustes coefficients (the joined covariates and the two
+// residual matrices), grown on first use and kept for the test.
+struct ProcrustesWork {
+    WorkMatrix covariates, residuals1, residuals2;
+};
 
 // The work record of the evaluations of one test, allocated zero-filled for the record's
 // counts once per test and released with it; each evaluation overwrites what its mode
@@ -77,6 +82,11 @@ double PseudoF(const PermTest_FunctionalPhyl_Correl_Input& rec, double** D, cons
 // resemblance D, the record's pair weights and form; rescale turns rows into shares first.
 void FunctionalDiversity(const PermTest_FunctionalPhyl_Correl_Input& rec, double** C,
                          double** D, bool isDissim, bool sqrtD, bool rescale, double* out);
+
+// Compares data A (a columns) and B (b columns) of the communities, or their resemblances
+// DA and DB, by the test's matrix correlation opt_MatrixCorr.
+double CompareData(const PermTest_FunctionalPhyl_Correl_Input& rec, int a, int b, double** A,
+                   double** B, double** DA, double** DB);
 
 // A covariate of PartialMatrixCorrelation: the columns k < nCols of M [n][nCols] that select
 // admits (select[k] == 1; all columns when select is null).
