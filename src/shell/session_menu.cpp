@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "analysis/functional_analysis.h"
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
@@ -207,10 +208,7 @@ void IFSession()
                 optmain = std::toupper(ReadCharIn("H K C"));
                 std::fprintf(out, "\n");
                 if (optmain == 'K') IFChOrderSearch();
-                if (optmain == 'H') {
-                    // The functional analysis is not available in this version.
-                    std::fprintf(out, "This analysis is not available in this version.\n");
-                }
+                if (optmain == 'H') IFHierarchicalAccum();
             } while (optmain != 'C');
         } else if (optmain1 == 'S') {
             SetPreferences();
