@@ -395,4 +395,62 @@ TEST_F(RankingTest, SubsetRankingsEqualABruteForceEvaluationOfEverySubset)
     }
 }
 
+// Beta niche conservation ro(PT) x ro(TE) of every subset from its definition: the file
+// opens with the summary of the best subset of each size, followed by the whole report,
+// banner, title, both lists of the 100 best and the elapsed time included.
+TEST_F(RankingTest, NicheConservationRankingOpensWithItsSummaryAndKeepsTheWholeReport)
+{
+    const Data& d = Six();
+    const Matrix DE = Euclid(d.E);
+    const Matrix DP = Euclid(Product(UnitRows(Transposed(d.W)), UnitRows(d.F)));
+    const std::vector<Evaluated> all = EvaluateAll(d, [&](const std::vector<int>& s) {
+        const Matrix DT = Euclid(Traits(d, s));
+        return Mantel(DP, DT) * Mantel(DE, DT);
+    });
+    Answers a;
+    a.criterion = 14;
+    const KelborResult run = Run(a);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\nResults on file sChRank_BetaNicheConserv.txt\n"), std::string::npos);
+    const std::string file = folder_.Read("sChRank_BetaNicheConserv.txt");
+
+    std::string labels, types, values, perSize;
+    for (int k = 1; k <= d.nT; k++) {
+        const Evaluated* best = nullptr;
+        for (const Evaluated& e : all)
+            if (int(e.subset.size()) == k && (!best || e.value > best->value)) best = &e;
+        labels += Labels(d, best->subset) + "\n";
+        types += "8    \t";
+        values += Format("%-13.6g", best->value) + "\t";
+        perSize += "Ranking criterion values, groups and optimal subset with " + std::to_string(k) + " traits: \t" +
+                   Format("%-12.6g", best->value) + "\t8 groups\t" + Labels(d, best->subset) + "\n";
+    }
+    std::vector<Evaluated> sorted;
+    for (const Evaluated& e : all)
+        if (e.value > 0) sorted.push_back(e);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Evaluated& x, const Evaluated& y) { return x.value > y.value; });
+    std::string list;
+    for (const Evaluated& e : sorted) list += Format("%-12.6g", e.value) + "\t8 groups\t" + Labels(d, e.subset) + "\n";
+    for (size_t i = sorted.size(); i < 100; i++) list += "0           \t0 groups\t\n";
+    const std::string rule(70, '-');
+    const std::string top = labels + "\n" + types + "\n" + values + "\n" +
+                            "CHARACTER-BASED COMMUNITY ANALYSIS                    KELBOR v.2.12.32\n\n" + rule +
+                            "\nTRAIT SUBSET OPTIMIZATION\n" + rule + "\n<time>\nSession:        s \nFormatted data: data.txt \n";
+    ExpectSameReport(file.substr(0, top.size()), top);
+    EXPECT_NE(file.find("Trait ranking criterion (TRC): 14 (beta niche conservation: ro(PT) * ro(TE))\nPooling of OTUs: 2 "
+                        "(polythetic)\n"),
+              std::string::npos);
+    ExpectSameReport(Between(file, "Ranking criterion values, groups", "Elapsed time"),
+                     perSize +
+                         "\n\nTrait subsets and number of types with maximum matrix correlation:\nTRC\tn groups\toptimal "
+                         "subset of traits\n" +
+                         list +
+                         "\n\nTrait subsets with maximum matrix correlation (only optimal number of types "
+                         "presented):\nTRC\tn groups\toptimal subset of traits\n" +
+                         list);
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Elapsed time: ", 0), 0u) << lines.back();
+}
+
 }  // namespace
