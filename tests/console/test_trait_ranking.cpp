@@ -616,4 +616,30 @@ TEST_F(RankingTest, AnUnusualDoubleAbsenceSettingReadsNot)
     EXPECT_NE(folder_.Read("sChRank_BetaNicheConserv.txt").find("binary traits? not\n"), std::string::npos);
 }
 
+// A missing value of E is left out of DE in both rankings: communities 1 and 3, whose
+// second variable is missing at 3, are |9.21 - 0.69| = 8.52 apart on the first alone.
+TEST_F(RankingTest, AMissingEnvironmentalValueIsLeftOutOfDEInBothRankings)
+{
+    UseData("ranking_missingEFormda.txt");
+    folder_.Write("KELBOR.prf", Preferences('y', 1, 1));
+    std::vector<std::string> blocks;
+    for (int criterion : {1, 14}) {
+        SCOPED_TRACE(criterion);
+        Answers a;
+        a.criterion = criterion;
+        a.kMax = 1;
+        const KelborResult run = Run(a);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(folder_.Read("sStr.txt"));
+        ASSERT_GT(lines.size(), 8u);
+        EXPECT_EQ(lines[0], criterion == 1 ? "Resemblance matrix between 7 communities based on 2 environmental variables:"
+                                           : "Resemblance matrix between 7 relevés based on 2 environmental variables:");
+        std::string block;
+        for (int i = 1; i <= 7; i++) block += lines[size_t(i)] + "\n";
+        blocks.push_back(block);
+        EXPECT_EQ(lines[3].substr(0, lines[3].find('\t')), "8.52");
+    }
+    EXPECT_EQ(blocks[1], blocks[0]);
+}
+
 }  // namespace
