@@ -317,7 +317,7 @@ struct Answers {
         std::string t = "O\ns\nV\nK\n" + before + std::to_string(criterion) + "\nk\n" + groups + "\n" +
                         std::to_string(fuzzy) + "\n" + std::to_string(congruence) + "\n";
         if (congruence == 1 && resemblanceAsked) t += std::to_string(resemblance) + "\n";
-        if (congruence == 1) t += std::string(1, mantel) + "\n";
+        if (congruence == 1) t += std::string(1, mantel) + "\n" + (mantel == 'r' ? "n\n" : "");
         if (environment) t += "1\n";
         t += "2\n";
         if (quantitative) t += "n\n";
@@ -340,7 +340,7 @@ std::string WithoutElapsedTime(const std::string& text)
 {
     std::string out;
     for (const std::string& line : Lines(text))
-        if (line.rfind("Elapsed time: ", 0) != 0) out += line + "\n";
+        if (line.rfind("Elapsed time", 0) != 0) out += line + "\n";
     return out;
 }
 
@@ -640,6 +640,34 @@ TEST_F(RankingTest, AMissingEnvironmentalValueIsLeftOutOfDEInBothRankings)
         EXPECT_EQ(lines[3].substr(0, lines[3].find('\t')), "8.52");
     }
     EXPECT_EQ(blocks[1], blocks[0]);
+}
+
+// A ranking leaves none of its settings to the functional analysis that follows it in the
+// same run: the print file is the one the analysis writes alone.
+TEST_F(RankingTest, AFunctionalAnalysisAfterARankingWritesWhatItWritesAlone)
+{
+    const std::string analysis = "H\n0\nk\n1 2 3 4 5 6 7 8\n1\n1\n6\nm\n1\n2\nn\n1\nn\n1\ny\n9\nt\n0\nn\n2\n5\nn\n\nC\nC\nX\n";
+    Answers ranking;
+    ranking.criterion = 14;
+    ranking.groups = "1 1 2 2 3 3 4 4";
+    ranking.fuzzy = 0;
+    ranking.mantel = 'r';
+    ranking.standardize = 'n';
+    ranking.kMin = 2;
+    ranking.kMax = 3;
+    std::string both = ranking.Text();
+    both.resize(both.size() - std::string("C\nC\nX\n").size());
+    KelborFolder alone;
+    alone.Write("data.txt", DataFixture("ranking_sixFormda.txt"));
+    alone.Write("sTrk.txt", "data.txt\n07Jul17\n");
+    const KelborResult first = alone.Run("O\ns\nV\n" + analysis);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const KelborResult second = folder_.Run(both + analysis);
+    ASSERT_EQ(second.status, 0) << second.err;
+    ASSERT_TRUE(folder_.Exists("sChRank_BetaNicheConserv.txt"));
+    const std::string expected = WithoutElapsedTime(alone.Read("sZaraze.txt"));
+    ASSERT_NE(expected.find("EXPLORATION OF COMMUNITY DATA STRUCTURES"), std::string::npos);
+    EXPECT_EQ(WithoutElapsedTime(folder_.Read("sZaraze.txt")), expected);
 }
 
 }  // namespace
