@@ -339,7 +339,9 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
             if (phyl) w.Frnd[i][0] = r.F[site[i] - 1];
         }
     }
-    for (int i = 0; i < n; i++) w.Grnd[i][0] = r.G[site[i] - 1];
+    // G of the current data (the bootstrap sample's under the bootstrap), like every other
+    // null value counted against the current statistics.
+    for (int i = 0; i < n; i++) w.Grnd[i][0] = cur.G[site[i] - 1];
     for (int i = 0; i < n; i++) {
         w.Rrow[0][i] = w.Rrnd[i][0];
         w.Grow[0][i] = w.Grnd[i][0];

@@ -296,3 +296,165 @@ TEST(PermutationEngine, NullModelsEqualABruteForceLoopOverTheSameDraws)
     };
     for (const Case& c : cases) RunCase(c);
 }
+
+namespace {
+
+// Copies of every input matrix of the record.
+std::vector<double> InputValues(const PermTest_FunctionalPhyl_Correl_Input& r)
+{
+    std::vector<double> v;
+    auto matrix = [&](double** m, int rows, int cols) {
+        if (!m) return;
+        for (int i = 0; i < rows; i++) v.insert(v.end(), m[i], m[i] + cols);
+    };
+    matrix(r.B, r.nOTU, r.nch), matrix(r.Sb, r.nOTU, r.nOTU), matrix(r.scoresPhyl, r.nOTU, r.nAxesPhyl);
+    matrix(r.Sf, r.nOTU, r.nOTU), matrix(r.E, r.ncsm, r.nEnv), matrix(r.U, r.nOTU, r.nTypes);
+    matrix(r.Q, r.nOTU, r.nTaxa), matrix(r.DE, r.ncsm, r.ncsm), matrix(r.DY, r.ncsm, r.ncsm);
+    matrix(r.W_TDAP, r.ncsm, r.nOTU), matrix(r.W_TCAP, r.ncsm, r.nOTU), matrix(r.Y, r.ncsm, r.nOTU);
+    matrix(r.scoresY, r.ncsm, r.nAxesY), matrix(r.M, r.nOTU, r.nOTU);
+    for (const int* sel : {r.selectedTraits}) v.insert(v.end(), sel, sel + r.nch);
+    v.insert(v.end(), r.weight_OTUs, r.weight_OTUs + r.nOTU);
+    v.insert(v.end(), r.relSelect, r.relSelect + r.ncsm);
+    return v;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, BootstrapCountsAgainstEachSampleAndRestoresTheInputs)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(30, 1, 'm', false);
+    rec.doBootstrapOpt = true;
+    const std::vector<double> before = InputValues(rec);
+    InitRndNumberGenerator(5);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(before, InputValues(rec));
+
+    // The same draws: the sample, then the OTU and site lists; every null data set rebuilt
+    // from the resampled communities.
+    InitRndNumberGenerator(5);
+    const Side o = Observed(d);
+    const Matrix none(0, 0);
+    const std::vector<double> observed = Statistics(d, o, o, false, true, d.Sb, none);
+    std::vector<int> boot(6), otu{1, 2, 3, 4, 5}, site{1, 2, 3, 4, 5, 6}, all(5, 1);
+    std::vector<std::vector<double>> nulls(st::count), samples(st::count);
+    std::vector<double> count(st::count, 1.0);
+    for (int i = 0; i < 29; i++) {
+        RndListBootstrap(6, boot.data());
+        Data s;
+        for (int a = 0; a < 6; a++) {
+            for (int j = 0; j < 5; j++) {
+                s.W_TCAP[a][j] = d.W_TCAP[boot[a] - 1][j];
+                s.W_TDAP[a][j] = d.W_TDAP[boot[a] - 1][j];
+                s.Y[a][j] = d.Y[boot[a] - 1][j];
+            }
+            for (int j = 0; j < 2; j++) {
+                s.E[a][j] = d.E[boot[a] - 1][j];
+                s.scoresY[a][j] = d.scoresY[boot[a] - 1][j];
+            }
+            for (int b = 0; b < 6; b++) {
+                s.DE[a][b] = d.DE[boot[a] - 1][boot[b] - 1];
+                s.DY[a][b] = d.DY[boot[a] - 1][boot[b] - 1];
+            }
+        }
+        const Side so = Observed(s);
+        const std::vector<double> current = Statistics(s, so, so, false, true, s.Sb, none);
+        RndListSelect(5, otu.data(), all.data());
+        RndListSpecified(6, site.data());
+        Matrix T = UnitColumns(Product(s.W_TCAP, Rows(s.B, otu)));
+        Matrix V = SquaredResiduals(T, s.E), Z = SquaredResiduals(T, s.scoresY);
+        const Side n(std::move(T), std::move(V), std::move(Z), Product(s.W_TDAP, Rows(s.U, otu)),
+                     Product(s.W_TDAP, Rows(s.Q, otu)), Rao(s.W_TCAP, RowsCols(s.Sb, otu), false, false),
+                     Entries(so.G, site), Rao(s.W_TCAP, RowsCols(s.Sf, otu), false, false));
+        const std::vector<double> null = Statistics(s, n, so, false, true, RowsCols(s.Sb, otu), none);
+        for (int k = 0; k < st::count; k++) {
+            nulls[size_t(k)].push_back(null[size_t(k)]);
+            samples[size_t(k)].push_back(current[size_t(k)]);
+            count[size_t(k)] += IsLargerThanOrEqual(null[size_t(k)], current[size_t(k)], 1, false);
+        }
+    }
+    for (int k = 0; k < st::count; k++) {
+        // Samples of six communities with repeats make the regressions behind V and Z
+        // singular, where the reference's least squares and the library's solver differ.
+        if (statisticCatalogue[k].needsPhylogeny || k == st::VE || k == st::ZY) continue;
+        StatisticResults e = Expected(observed[size_t(k)], nulls[size_t(k)], k, false, false);
+        // P counts against each sample; the limits are those of the bootstrap values.
+        e.p = count[size_t(k)] / 30;
+        std::vector<double> b = samples[size_t(k)];
+        std::sort(b.begin(), b.end());
+        e.lower = Quantile(b, 0.025);
+        e.upper = Quantile(b, 0.975);
+        ExpectResults(rec, k, e);
+    }
+}
+
+namespace {
+
+// A data set of 40 communities and 30 OTUs drawn with a fixed seed: large enough for the
+// products and distances to split their work.
+struct LargeData {
+    gsl_rng* g = gsl_rng_alloc(gsl_rng_mt19937);
+    Matrix Fill(int rows, int cols, double zeros)
+    {
+        Matrix m(rows, cols);
+        for (int i = 0; i < rows; i++)
+            for (int j = 0; j < cols; j++) m[i][j] = gsl_rng_uniform(g) < zeros ? 0 : gsl_rng_uniform(g);
+        return m;
+    }
+    LargeData() { gsl_rng_set(g, 11); }
+    ~LargeData() { gsl_rng_free(g); }
+};
+
+std::string LargeRunBytes(int threads, int opt_ro)
+{
+    Threads guard(threads);
+    LargeData gen;
+    Matrix W0 = gen.Fill(40, 30, 0.6), B = gen.Fill(30, 3, 0), E = gen.Fill(40, 2, 0), Y = gen.Fill(40, 30, 0);
+    Matrix sY = gen.Fill(40, 2, 0), M = gen.Fill(30, 30, 0), sP = gen.Fill(30, 2, 0);
+    for (int j = 0; j < 30; j++) W0[(j * 7) % 40][j] += 0.3;  // every OTU present somewhere
+    Matrix W = UnitRows(W0);
+    Matrix Sb(30, 30), Sf(30, 30), U(30, 30);
+    for (int i = 0; i < 30; i++)
+        for (int j = 0; j < 30; j++) {
+            double diff = 0;
+            for (int t = 0; t < 3; t++) diff += std::fabs(B[i][t] - B[j][t]) / 3;
+            Sb[i][j] = 1 - diff;
+            Sf[i][j] = std::exp(-std::fabs(sP[i][0] - sP[j][0]));
+            U[i][j] = i == j;
+        }
+    Matrix DE = Euclid(E), DY = Euclid(Y);
+    std::vector<int> sel{1, 1, 1}, rel(40, 1), w(30, 1), nest(30, 1);
+    Matrix T(40, 5), X(40, 30), P(40, 30), V(40, 3), Z(40, 3);
+    std::vector<double> R(40), G(40), F(40);
+    PermTest_FunctionalPhyl_Correl_Input r;
+    r.niter = 60, r.nch = 3, r.selectedTraits = sel.data(), r.nOTU = 30, r.nAxesY = 2;
+    r.nTypes = r.nTaxa = 30, r.nEnv = 2, r.ncsm = 40, r.relSelect = rel.data(), r.nAxesPhyl = 2;
+    r.B = B.m, r.Sb = Sb.m, r.scoresPhyl = sP.m, r.Sf = Sf.m, r.E = E.m, r.U = U.m, r.Q = U.m;
+    r.DE = DE.m, r.DY = DY.m, r.W_TDAP = W.m, r.W_TCAP = W.m, r.Y = Y.m, r.scoresY = sY.m, r.M = M.m;
+    r.opt_ro = opt_ro, r.overfitFactorPCARegr = 2, r.includePhylogeny = true;
+    r.nestingMembershipOTUs = nest.data(), r.withinPlotPermDiversityOpt = true;
+    r.T = T.m, r.X = X.m, r.P = P.m, r.R = R.data(), r.G = G.data(), r.F = F.data(), r.V = V.m, r.Z = Z.m;
+    r.weight_OTUs = w.data();
+    InitRndNumberGenerator(2024);
+    PermTest_FunctionalPhyl_Correl(&r);
+    std::string bytes;
+    auto add = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    for (const double* block : {r.obsStat, r.pValue, r.sesValue, r.expectedValue, r.lowerLimit,
+                                r.upperLimit, r.asymPValue})
+        add(block, sizeof(double) * nBlockStatistics);
+    for (double v : {r.obsUM, r.pValueUM, r.sesUM, r.expectedUM, r.lowerLimitUM, r.upperLimitUM, r.asymPValueUM})
+        add(&v, sizeof v);
+    for (int i = 0; i < 40; i++) add(T[i], sizeof(double) * 3), add(X[i], sizeof(double) * 30);
+    add(R.data(), sizeof(double) * 40);
+    // The generator stands where the one-thread run leaves it.
+    const unsigned long next = gsl_rng_get(::r);
+    add(&next, sizeof next);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, SameSeedSameRecordAtOneAndEightThreads)
+{
+    for (int opt_ro : {1, 2}) EXPECT_TRUE(LargeRunBytes(1, opt_ro) == LargeRunBytes(8, opt_ro)) << "opt_ro " << opt_ro;
+}
