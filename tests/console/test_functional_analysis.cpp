@@ -163,20 +163,39 @@ std::string Preferences(char saveRandomData, int doubleAbsence, int processors)
 
 }  // namespace
 
+namespace {
+
+// The answers of the README's "printf '...' | kelbor" lines, in their order, line ends
+// unescaped.
+std::vector<std::string> ReadmeAnswers()
+{
+    std::vector<std::string> answers;
+    const std::string readme = DataFixture("../../README.md");
+    const std::string start = "    printf '";
+    for (size_t at = readme.find(start); at != std::string::npos; at = readme.find(start, at + 1)) {
+        const size_t end = readme.find("' | kelbor", at);
+        std::string typed = readme.substr(at + start.size(), end - at - start.size());
+        for (size_t n = typed.find("\\n"); n != std::string::npos; n = typed.find("\\n", n + 1)) typed.replace(n, 2, "\n");
+        answers.push_back(typed);
+    }
+    return answers;
+}
+
+}  // namespace
+
 TEST(FunctionalAnalysis, ExampleDataWithTheReadmeAnswers)
 {
-    // The answers of the README's example section: the import, then one functional
-    // analysis of every trait subset of sizes 1 to 3.
+    // The README's example section: the import, then one functional analysis of every
+    // trait subset of sizes 1 to 3, each given at once as the README shows.
+    const std::vector<std::string> answers = ReadmeAnswers();
+    ASSERT_EQ(answers.size(), 2u);
     KelborFolder folder;
     for (const char* name : {"traits.txt", "composition.txt", "species.txt", "environment.txt"})
         folder.Write(name, DataFixture(std::string("../../examples/grassland/") + name));
-    const std::string import =
-        "N\ngrassland\n1\ntraits.txt\n0\ncomposition.txt\n1\nspecies.txt\n1\nenvironment.txt\n40\n6\n2\n2\nk\n2 1 3 3 3 4\ny\n0\n"
-        "25\n2\n2\n2\n4\n2\nn\n5\nk\n3 3 1 2\ny\n";
-    const std::string analysis = "V\nH\n0\ny\n1\n1\n6\nm\n1\n2\ny\n1\ny\n1\n3\n1\ny\n999\nt\n0\nn\n2\n12345\nn\nC\nC\nX\n";
+    ASSERT_EQ(folder.Run(answers[0]).status, 0);
     KelborRunOptions options;
     options.timeoutSeconds = 280;
-    const KelborResult run = folder.Run(import + analysis, options);
+    const KelborResult run = folder.Run(answers[1], options);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "\n\nResults on file grasslandZaraze.txt\n"));
     // The analysis menu comes back after the results.
