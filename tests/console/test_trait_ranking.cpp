@@ -579,15 +579,19 @@ TEST_F(RankingTest, ANominalTraitHidesTheTraitAverageCriteriaButKeeps22)
 // order, and a second run gives the same criterion values as a run without them.
 TEST_F(RankingTest, RankingFilesDoNotDependOnTheThreadsOrOnTheStructuresFile)
 {
-    for (int criterion : {1, 16, 14}) {
-        SCOPED_TRACE(criterion);
+    struct Case {
+        int criterion, congruence;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, 1, "sChRank_TDAP_TCAP.txt"}, Case{16, 1, "sChRank_AlphaDivergence.txt"},
+                          Case{14, 1, "sChRank_BetaNicheConserv.txt"}, Case{9, 2, "sChRank_TDAP.txt"}}) {
+        SCOPED_TRACE(c.criterion);
         Answers a;
-        a.criterion = criterion;
-        a.resemblanceAsked = criterion != 16;
+        a.criterion = c.criterion;
+        a.congruence = c.congruence;
+        a.resemblanceAsked = c.criterion != 16;
         a.intermediate = 'y';
-        const std::string name = criterion == 1 ? "sChRank_TDAP_TCAP.txt"
-                                 : criterion == 16 ? "sChRank_AlphaDivergence.txt"
-                                                   : "sChRank_BetaNicheConserv.txt";
+        const std::string name = c.name;
         std::vector<std::string> files;
         for (const std::string& prefs : {Preferences('n', 1, 1), Preferences('n', 1, 8), Preferences('y', 1, 8)}) {
             folder_.Write("KELBOR.prf", prefs);
