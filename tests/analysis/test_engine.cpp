@@ -458,3 +458,236 @@ TEST(PermutationEngine, SameSeedSameRecordAtOneAndEightThreads)
 {
     for (int opt_ro : {1, 2}) EXPECT_TRUE(LargeRunBytes(1, opt_ro) == LargeRunBytes(8, opt_ro)) << "opt_ro " << opt_ro;
 }
+
+TEST(PermutationEngine, OneEvaluationAndOneNullValue)
+{
+    for (int niter : {1, 2}) {
+        Data d;
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(niter, 1, 'm', false);
+        InitRndNumberGenerator(3);
+        PermTest_FunctionalPhyl_Correl(&rec);
+        InitRndNumberGenerator(3);
+        const BruteForce bf = RunBruteForce(d, rec);
+        for (int k : {st::TE, st::XE_T, st::RE_G}) {
+            const StatisticResults a = ResultsOf(rec, k);
+            if (niter == 1) {
+                // No null value: every P is 1 (the two-sided asymmetry P too), limits 0.
+                EXPECT_EQ(1.0, a.p);
+                EXPECT_EQ(1.0, a.asymP);
+                EXPECT_EQ(0.0, a.lower);
+                EXPECT_EQ(0.0, a.upper);
+            } else {
+                const double v = bf.nulls[size_t(k)][0], o = bf.observed[size_t(k)];
+                EXPECT_EQ(IsLargerThanOrEqual(v, o, 1, false) ? 1.0 : 0.5, a.p) << k;
+                EXPECT_NEAR(v, a.lower, 1e-12);
+                EXPECT_NEAR(v, a.upper, 1e-12);
+            }
+        }
+    }
+}
+
+TEST(PermutationEngine, OptionsTheEngineStores)
+{
+    for (auto [opt_ro, stored] : {std::pair<int, char>{2, 'p'}, {3, 'v'}, {1, 'r'}}) {
+        Data d;
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(3, opt_ro, 'r', false);
+        PermTest_FunctionalPhyl_Correl(&rec);
+        EXPECT_EQ(stored, rec.opt_MatrixCorr);
+    }
+}
+
+TEST(PermutationEngine, ValueArraysAreSizedIn64Bits)
+{
+    EXPECT_EQ(size_t(2147483655), ValueArrayLength(2147483647));
+    EXPECT_EQ(size_t(17179869240), ValueArrayLength(2147483647) * sizeof(double));
+    EXPECT_EQ(size_t(9), ValueArrayLength(1));
+}
+
+TEST(PermutationEngine, GetDataTakesRowsInListOrderWithRepeats)
+{
+    Matrix src{{1, 2}, {3, 4}, {5, 6}}, dst(3, 2, 9.0);
+    int list[3] = {3, 3, 1};
+    GetData(3, 3, 2, nullptr, src.m, dst.m, list, 0);
+    EXPECT_EQ((std::vector<double>{5, 6}), dst.row(0));
+    EXPECT_EQ((std::vector<double>{5, 6}), dst.row(1));
+    EXPECT_EQ((std::vector<double>{1, 2}), dst.row(2));
+}
+
+namespace {
+
+// The binary factor (0, 0, 1, 1, 0, 1) and the factor (1, 2, 1, 2, 1, 2) as E.
+void Factors(Data& d)
+{
+    const double states[6][2] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {0, 1}, {1, 2}};
+    for (int i = 0; i < 6; i++)
+        for (int f = 0; f < 2; f++) d.E[i][f] = states[i][f];
+}
+
+// Qb / (Qt - Qb) over the selected communities (SS = squared distances over pairs / size).
+double PseudoFOf(const Matrix& D, const std::vector<int>& groups, const std::vector<int>& sel)
+{
+    auto ss = [&](auto in) {
+        double s = 0;
+        int m = 0;
+        for (size_t i = 0; i < groups.size(); i++) {
+            if (!in(i)) continue;
+            m++;
+            for (size_t k = i + 1; k < groups.size(); k++)
+                if (in(k)) s += D[int(i)][int(k)] * D[int(i)][int(k)];
+        }
+        return m ? s / m : 0;
+    };
+    const double qt = ss([&](size_t i) { return sel[i] == 1; });
+    double qw = 0;
+    for (int g : {0, 1, 2}) qw += ss([&](size_t i) { return sel[i] == 1 && groups[i] == g; });
+    return (qt - qw) / qw;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, AnalysisOfVarianceSiteShuffleMovesOnlySelectedCommunities)
+{
+    Data d;
+    Factors(d);
+    d.relSelect = {1, 1, 0, 1, 1, 0};
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(25, 5, 'm', false);
+    rec.optTaxaSiteShuffle = 's';
+    const std::vector<double> before = InputValues(rec);
+    InitRndNumberGenerator(9);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(before, InputValues(rec));
+
+    InitRndNumberGenerator(9);
+    const Side o = Observed(d);
+    const std::vector<int> g[2] = {{0, 0, 1, 1, 0, 1}, {1, 2, 1, 2, 1, 2}};
+    std::vector<int> site{1, 2, 3, 4, 5, 6};
+    double count[2][3] = {{1, 1, 1}, {1, 1, 1}}, sum[2][3] = {};
+    for (int i = 0; i < 24; i++) {
+        RndListSelect(6, site.data(), d.relSelect.data());
+        EXPECT_EQ(3, site[2]);
+        EXPECT_EQ(6, site[5]);
+        const Matrix DT = Euclid(Rows(o.T, site)), DX = Euclid(Rows(o.X, site)), DR = AbsDiff(Entries(o.R, site));
+        for (int f = 0; f < 2; f++) {
+            const double nulls[3] = {PseudoFOf(DT, g[f], d.relSelect), PseudoFOf(DX, g[f], d.relSelect),
+                                     PseudoFOf(DR, g[f], d.relSelect)};
+            const double obs[3] = {PseudoFOf(o.DT, g[f], d.relSelect), PseudoFOf(o.DX, g[f], d.relSelect),
+                                   PseudoFOf(o.DR, g[f], d.relSelect)};
+            for (int b = 0; b < 3; b++) {
+                count[f][b] += IsLargerThanOrEqual(nulls[b], obs[b], 1, false);
+                sum[f][b] += nulls[b];
+            }
+        }
+    }
+    for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(count[f][0] / 25, rec.anovaPValue.T[f]);
+        EXPECT_EQ(count[f][1] / 25, rec.anovaPValue.X[f]);
+        EXPECT_EQ(count[f][2] / 25, rec.anovaPValue.R[f]);
+        EXPECT_NEAR(sum[f][0] / 24, rec.anovaExpected.T[f], 1e-12);
+        EXPECT_NEAR(sum[f][1] / 24, rec.anovaExpected.X[f], 1e-12);
+        EXPECT_NEAR(sum[f][2] / 24, rec.anovaExpected.R[f], 1e-12);
+    }
+}
+
+TEST(PermutationEngine, NullTraitsAreScaledLikeTheObservedOnesWithACommunitySubset)
+{
+    // Every OTU its own nesting group: the OTU list stays the identity, so each null T is the
+    // observed T and its pseudo-F the observed one, also when a subset of communities is used.
+    Data d;
+    Factors(d);
+    d.relSelect = {1, 1, 0, 1, 1, 1};
+    d.nesting = {1, 2, 3, 4, 5};
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(10, 5, 'm', false);
+    rec.optRestrictPermutNullModel = 1;
+    PermTest_FunctionalPhyl_Correl(&rec);
+    for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(1.0, rec.anovaPValue.T[f]);
+        EXPECT_NEAR(rec.anovaF.T[f], rec.anovaExpected.T[f], 1e-12);
+        EXPECT_EQ(1.0, rec.anovaPValue.traits[f][0]);
+        EXPECT_NEAR(rec.anovaF.traits[f][0], rec.anovaExpected.traits[f][0], 1e-12);
+    }
+}
+
+TEST(PermutationEngine, AnUndefinedObservedValueHasNoPValue)
+{
+    // Trait 2 has one value in every OTU and each community holds one OTU, so T's second
+    // column is exactly constant: its pseudo-F is 0/0.
+    Data d;
+    Factors(d);
+    for (int i = 0; i < 5; i++) d.B[i][1] = 7;
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 5; j++) d.W_TCAP[i][j] = d.W_TDAP[i][j] = j == i % 5;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(10, 5, 'm', false);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_TRUE(std::isnan(rec.anovaF.traits[0][1]));
+    EXPECT_TRUE(std::isnan(rec.anovaPValue.traits[0][1]));
+    EXPECT_FALSE(std::isnan(rec.anovaPValue.traits[0][0]));
+    char text[32];
+    snprintf(text, sizeof text, "%g", std::fabs(rec.anovaPValue.traits[0][1]));
+    EXPECT_STREQ("nan", text);
+}
+
+TEST(PermutationEngine, BootstrapReportsTheRegressionOfTheObservedData)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input plain = d.Record(1, 4, 'm', false);
+    PermTest_FunctionalPhyl_Correl(&plain);
+    const std::vector<double> r2 = d.reg[0], intercept = d.reg[1];
+    const std::vector<double> coef = d.regCoef.row(1);
+    Data b;
+    PermTest_FunctionalPhyl_Correl_Input rec = b.Record(20, 4, 'm', false);
+    rec.doBootstrapOpt = true;
+    InitRndNumberGenerator(1);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(r2, b.reg[0]);
+    EXPECT_EQ(intercept, b.reg[1]);
+    EXPECT_EQ(coef, b.regCoef.row(1));
+    for (int k = 0; k < 3; k++) {
+        EXPECT_GE(rec.regPValueR2[k], 1.0 / 20);
+        EXPECT_LE(rec.regPValueR2[k], 1.0);
+    }
+}
+
+TEST(PermutationEngine, RandomResultsFileOnlyWhenAsked)
+{
+    TempFolder folder;
+    for (bool asked : {true, false}) {
+        for (int opt_ro : {1, 2}) {
+            Data d;
+            PermTest_FunctionalPhyl_Correl_Input rec = d.Record(3, opt_ro, 'm', true);
+            FILE* f = fopen("rnd.txt", "w");
+            ASSERT_NE(nullptr, f);
+            rec.rndFile = f;
+            rec.printIntermPermResults = asked;
+            InitRndNumberGenerator(4);
+            PermTest_FunctionalPhyl_Correl(&rec);
+            fclose(f);
+            std::ifstream in("rnd.txt");
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            if (!asked) {
+                EXPECT_TRUE(s.empty());
+                continue;
+            }
+            // The observed evaluation, then every iteration's blocks in order.
+            EXPECT_EQ(0u, s.find("\nPERMUTATION TEST FOR CORRELATIONS ro(XE), ro(TE), ro(RE) AND ro(GE), "
+                                 "AND PARTIAL CORRELATIONS ro(XE.T), ro(XE.TR)\nINTERMEDIATE RESULTS\n"));
+            const size_t it1 = s.find("\n\nITERATION\t1\nPermuted trait matrix (Brnd):\n");
+            const size_t it2 = s.find("\n\nITERATION\t2\nPermuted trait matrix (Brnd):\n");
+            EXPECT_NE(std::string::npos, it1);
+            EXPECT_LT(it1, it2);
+            EXPECT_EQ(std::string::npos, s.find("ITERATION\t3"));
+            EXPECT_NE(std::string::npos, s.find("\nIteration 0\tRandom ro(TE) =\t"));
+            EXPECT_NE(std::string::npos, s.find("\nIteration 1\tRandom ro(FE) =\t"));
+            EXPECT_NE(std::string::npos, s.find("Permuted phylogenetic similarity matrix (Sf_rnd):\n"));
+            EXPECT_EQ(opt_ro == 1, s.find("\nResemblance matrix DT between 6 communities:\n") != std::string::npos);
+            // The trace runs the iterations on one thread: the record is that of the untraced run.
+            Data u;
+            PermTest_FunctionalPhyl_Correl_Input quiet = u.Record(3, opt_ro, 'm', true);
+            InitRndNumberGenerator(4);
+            PermTest_FunctionalPhyl_Correl(&quiet);
+            EXPECT_EQ(0, memcmp(quiet.pValue, rec.pValue, sizeof rec.pValue));
+            EXPECT_EQ(0, memcmp(quiet.sesValue, rec.sesValue, sizeof rec.sesValue));
+        }
+    }
+}
