@@ -229,11 +229,11 @@ std::string Format(const char* fmt, double v)
 // The body of a ranking file expected from the brute force: the per-size lines, the list
 // of the best and the per-size summary of the subset ranking.
 std::string ExpectedSubsetRanking(const Data& d, const std::vector<Evaluated>& all, bool absolute,
-                                  const std::string& listHeading)
+                                  const std::string& listHeading, int kMax)
 {
     auto key = [&](double v) { return absolute ? std::fabs(v) : v; };
     std::string perSize, summary, list = listHeading;
-    for (int k = 1; k <= d.nT; k++) {
+    for (int k = 1; k <= kMax; k++) {
         const Evaluated* best = nullptr;
         for (const Evaluated& e : all)
             if (int(e.subset.size()) == k && (!best || key(e.value) > key(best->value))) best = &e;
@@ -307,6 +307,7 @@ struct Answers {
     char mantel = 'm';
     bool environment = true;  // the E-variables question
     bool quantitative = true; // the log question
+    std::string traits;  // the 0/1 answer per trait; empty: all traits
     char standardize = 'y';
     int kMin = 1, kMax = 6;
     char intermediate = 'n';
@@ -321,7 +322,7 @@ struct Answers {
         if (environment) t += "1\n";
         t += "2\n";
         if (quantitative) t += "n\n";
-        t += "1\n" + std::string(1, standardize) + "\n" + std::to_string(kMin) + "\n" + std::to_string(kMax) + "\n" +
+        t += (traits.empty() ? "1\n" : "2\n" + traits + "\n") + std::string(1, standardize) + "\n" + std::to_string(kMin) + "\n" + std::to_string(kMax) + "\n" +
              std::string(1, intermediate) + "\n\nC\nC\nX\n";
         return t;
     }
@@ -356,59 +357,79 @@ protected:
     KelborFolder folder_;
 };
 
-std::vector<Evaluated> EvaluateAll(const Data& d, const std::function<double(const std::vector<int>&)>& criterion)
+// Every subset of the used traits (all but `unused`, -1 for none) with its criterion value.
+std::vector<Evaluated> EvaluateAll(const Data& d, const std::function<double(const std::vector<int>&)>& criterion,
+                                   int unused = -1)
 {
     std::vector<Evaluated> all;
-    for (const std::vector<int>& s : AllSubsets(d.nT, 1, d.nT)) all.push_back({s, criterion(s)});
+    for (const std::vector<int>& s : AllSubsets(d.nT, 1, d.nT))
+        if (std::find(s.begin(), s.end(), unused) == s.end()) all.push_back({s, criterion(s)});
     return all;
 }
 
-// Each subset criterion computed from its definition, the ranking file's results.
+// Each subset criterion computed from its definition, the ranking file's results. One data
+// set has a trait that duplicates another (exact ties: the subset enumerated first comes
+// first), and one run leaves a trait out.
 TEST_F(RankingTest, SubsetRankingsEqualABruteForceEvaluationOfEverySubset)
 {
-    const Data& d = Six();
-    const Matrix DE = Euclid(d.E);
-    auto rTE = [&](const std::vector<int>& s) { return Mantel(Euclid(Traits(d, s)), DE); };
-    auto rXE = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), DE); };
-    auto rXT = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), Euclid(Traits(d, s))); };
     struct Case {
         int criterion;
+        const char* fixture;
+        int unused;  // trait left out, -1 for none
         const char* file;
         bool resemblanceAsked, absolute;
-        std::function<double(const std::vector<int>&)> value;
+        std::function<double(const Data&, const std::vector<int>&)> value;
         const char* listHeading;
         const char* criterionLine;
     };
+    auto rTE = [](const Data& d, const std::vector<int>& s) { return Mantel(Euclid(Traits(d, s)), Euclid(d.E)); };
+    auto rXE = [](const Data& d, const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), Euclid(d.E)); };
+    auto rXT = [](const Data& d, const std::vector<int>& s) {
+        return Mantel(Euclid(FuzzyX(d, s)), Euclid(Traits(d, s)));
+    };
+    const char* const xeHeading = "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n";
+    const char* const xeLine =
+        "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n";
     const Case cases[] = {
-        {1, "sChRank_TDAP_TCAP.txt", true, false, rXE,
-         "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n",
-         "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n"},
-        {10, "sChRank_TCAP.txt", false, false, rTE,
+        {1, "ranking_sixFormda.txt", -1, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {1, "ranking_tiesFormda.txt", -1, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {1, "ranking_sixFormda.txt", 2, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {10, "ranking_sixFormda.txt", -1, "sChRank_TCAP.txt", false, false, rTE,
          "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"},
-        {9, "sChRank_TDAP.txt", true, true,
-         [&](const std::vector<int>& s) { return Partial(rXE(s), rXT(s), rTE(s)); },
+        {9, "ranking_sixFormda.txt", -1, "sChRank_TDAP.txt", true, true,
+         [&](const Data& d, const std::vector<int>& s) { return Partial(rXE(d, s), rXT(d, s), rTE(d, s)); },
          "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"},
-        {16, "sChRank_AlphaDivergence.txt", false, false,
-         [&](const std::vector<int>& s) { return Mantel(Manhattan(Rao(d, Gower(d, s))), DE); },
+        {16, "ranking_sixFormda.txt", -1, "sChRank_AlphaDivergence.txt", false, false,
+         [](const Data& d, const std::vector<int>& s) { return Mantel(Manhattan(Rao(d, Gower(d, s))), Euclid(d.E)); },
          "\n\nTrait subsets with maximum correlation ro(RE):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 16 (alpha divergence: ro(RE))\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.criterion);
+        SCOPED_TRACE(std::to_string(c.criterion) + " " + c.fixture + " " + std::to_string(c.unused));
+        UseData(c.fixture);
+        const Data d = ReadFixture(DataFixture(c.fixture));
         Answers a;
         a.criterion = c.criterion;
         a.resemblanceAsked = c.resemblanceAsked;
+        if (c.unused >= 0) {
+            for (int j = 0; j < d.nT; j++) a.traits += j == c.unused ? "0\n" : "1\n";
+            a.kMax = d.nT - 1;
+        }
         const KelborResult run = Run(a);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(std::string("\n\nResults on file ") + c.file + "\n"), std::string::npos);
         const std::string file = folder_.Read(c.file);
         EXPECT_NE(file.find(c.criterionLine), std::string::npos);
-        const std::vector<Evaluated> all = EvaluateAll(d, c.value);
+        EXPECT_NE(file.find(c.unused < 0 ? "\nAll traits were considered.\n"
+                                         : "\nTraits that were considered:\nt1 t2 t4 t5 t6 \n"),
+                  std::string::npos);
+        const std::vector<Evaluated> all =
+            EvaluateAll(d, [&](const std::vector<int>& s) { return c.value(d, s); }, c.unused);
         ExpectSameReport(Between(file, "Ranking criterion value, and optimal subset with 1 traits", "\nElapsed time"),
-                         ExpectedSubsetRanking(d, all, c.absolute, c.listHeading));
+                         ExpectedSubsetRanking(d, all, c.absolute, c.listHeading, a.kMax));
     }
 }
 
