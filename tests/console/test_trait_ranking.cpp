@@ -329,10 +329,11 @@ struct Answers {
 };
 
 // A preferences file with the defaults but for the structures switch, the count of matching
-// absences and the number of processors.
-std::string Preferences(char saveStruct, int doubleAbsence, int processors)
+// absences, the number of processors and the random-results switch.
+std::string Preferences(char saveStruct, int doubleAbsence, int processors, char saveRandom = 'n')
 {
-    return "02Dec2022\n0\n6\n6\n" + std::string(1, saveStruct) + "\nn\nn\n" + std::to_string(doubleAbsence) +
+    return "02Dec2022\n0\n6\n6\n" + std::string(1, saveStruct) + "\n" + std::string(1, saveRandom) + "\nn\n" +
+           std::to_string(doubleAbsence) +
            "\n0\n0\n1\n1\n0\n1\n1\n0\n1\n2\n" + std::to_string(processors) + "\nMon Dec 21 10:00:00 2026\n";
 }
 
@@ -693,6 +694,36 @@ TEST_F(RankingTest, AFunctionalAnalysisAfterARankingWritesWhatItWritesAlone)
     const std::string expected = WithoutElapsedTime(alone.Read("sZaraze.txt"));
     ASSERT_NE(expected.find("EXPLORATION OF COMMUNITY DATA STRUCTURES"), std::string::npos);
     EXPECT_EQ(WithoutElapsedTime(folder_.Read("sZaraze.txt")), expected);
+}
+
+// With a single OTU type nothing is evaluated: every size reports "none" (the plain
+// criterion's start value beside it) and the lists stay empty; the niche-conservation
+// summary then has empty label lines, 0 types and the start value. The random-results
+// file the preferences ask for is left behind empty.
+TEST_F(RankingTest, OneOTUTypeEvaluatesNothingAndReportsNone)
+{
+    folder_.Write("KELBOR.prf", Preferences('n', 1, 1, 'y'));
+    Answers a;
+    a.groups = "4 4 4 4 4 4 4 4";
+    a.kMin = 2;
+    a.kMax = 3;
+    ASSERT_EQ(Run(a).status, 0);
+    const std::string subsets = folder_.Read("sChRank_TDAP_TCAP.txt");
+    EXPECT_NE(subsets.find("Ranking criterion value, and optimal subset with 2 traits: \t-1.79769e+308\tnone\n"
+                           "Ranking criterion value, and optimal subset with 3 traits: \t-1.79769e+308\tnone\n\n\n"
+                           "Trait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n\n\n"
+                           "Trait subsets with maximum rank for each number of traits:\nTRC         \tSubset of traits\n"
+                           "-1.79769e+308\tnone\n-1.79769e+308\tnone\n\nElapsed time: "),
+              std::string::npos)
+        << subsets;
+    EXPECT_TRUE(folder_.Exists("sRDa.txt"));
+    EXPECT_EQ(folder_.Read("sRDa.txt"), "");
+
+    a.criterion = 14;
+    ASSERT_EQ(Run(a).status, 0);
+    const std::string niche = folder_.Read("sChRank_BetaNicheConserv.txt");
+    EXPECT_EQ(niche.rfind("\n\n\n0    \t0    \t\n-1.79769e+308\t-1.79769e+308\t\nCHARACTER-BASED", 0), 0u) << niche;
+    EXPECT_NE(niche.find("optimal subset with 2 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
 }
 
 }  // namespace
