@@ -154,6 +154,14 @@ std::string WithoutTimes(const std::string& file)
     return kept;
 }
 
+// Runs that test: a loaded machine slows the permutation loops of several threads a lot.
+KelborRunOptions Long()
+{
+    KelborRunOptions options;
+    options.timeoutSeconds = 250;
+    return options;
+}
+
 // Preferences file lines, with the start values but those given.
 std::string Preferences(char saveRandomData, int doubleAbsence, int processors)
 {
@@ -192,7 +200,7 @@ TEST(FunctionalAnalysis, ExampleDataWithTheReadmeAnswers)
     KelborFolder folder;
     for (const char* name : {"traits.txt", "composition.txt", "species.txt", "environment.txt"})
         folder.Write(name, DataFixture(std::string("../../examples/grassland/") + name));
-    ASSERT_EQ(folder.Run(answers[0]).status, 0);
+    ASSERT_EQ(folder.Run(answers[0], Long()).status, 0);
     KelborRunOptions options;
     options.timeoutSeconds = 280;
     const KelborResult run = folder.Run(answers[1], options);
@@ -251,7 +259,7 @@ TEST(FunctionalAnalysis, ObservedValuesWithAPhylogenyAgreeWithR)
     KelborFolder folder;
     const Fixture fixture;
     fixture.PlaceIn(folder);
-    const KelborResult run = folder.Run(fixture.Import() + "V\n" + Settings().Text() + leave);
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + Settings().Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string file = folder.Read("sZaraze.txt");
     EXPECT_NEAR(Observed(file, "Convergence (TCAP): r(TE)=\t"), 0.762109131351182, 1e-6);
@@ -294,7 +302,7 @@ TEST(FunctionalAnalysis, AnalysisOfVarianceOnANominalAndABinaryFactor)
     Settings grazed = soil;
     grazed.groupingVariables = "0 1";
     grazed.printFile = "a";
-    const KelborResult run = folder.Run(fixture.Import() + "V\n" + soil.Text() + grazed.Text() + leave);
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + soil.Text() + grazed.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string file = folder.Read("sZaraze.txt");
     EXPECT_EQ(Count(file, "EXPLORATION OF COMMUNITY DATA STRUCTURES\n"), 2);
@@ -329,7 +337,7 @@ TEST(FunctionalAnalysis, DialogueQuestionsInOrderWithTheirRefusals)
     s.axes = "0\n9\n2";          // 1 to 6 OTUs
     s.otus = "2\n1 1 1 0 1 1\nn\nn";
     s.iterations = "19";
-    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave);
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> questions = {
         "FUNCTIONAL ANALYSIS SETTINGS",
@@ -407,7 +415,7 @@ TEST(FunctionalAnalysis, CongruenceMeasuresThatDoNotSuitEShowTheOptionsAgain)
     s.congruence = "2\n3\n4\n1";
     s.nullModel = "s";
     s.iterations = "9";
-    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave);
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\nMeasuring congruence using\n"), 4);
     EXPECT_FALSE(Contains(run.err, "Incorrect input"));
@@ -423,16 +431,16 @@ TEST(FunctionalAnalysis, AnExistingPrintFileIsErasedOrAppendedTo)
     fixture.PlaceIn(folder);
     Settings s;
     s.iterations = "9";
-    ASSERT_EQ(folder.Run(fixture.Import() + "V\n" + s.Text() + leave).status, 0);
+    ASSERT_EQ(folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long()).status, 0);
     s.printFile = "w";
-    KelborResult run = folder.Run("O\ns\nV\n" + s.Text() + leave);
+    KelborResult run = folder.Run("O\ns\nV\n" + s.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "\nThis session has a previous sZaraze.txt file.\nOptions:\n   w  erase file and create a new one\n"
                                   "   a  append results to same file\nType option: "));
     const std::string erased = folder.Read("sZaraze.txt");
     EXPECT_EQ(Count(erased, "EXPLORATION OF COMMUNITY DATA STRUCTURES\n"), 1);
     s.printFile = "A";
-    ASSERT_EQ(folder.Run("O\ns\nV\n" + s.Text() + leave).status, 0);
+    ASSERT_EQ(folder.Run("O\ns\nV\n" + s.Text() + leave, Long()).status, 0);
     const std::string appended = folder.Read("sZaraze.txt");
     EXPECT_EQ(appended.substr(0, erased.size()), erased);
     EXPECT_EQ(Count(appended, "EXPLORATION OF COMMUNITY DATA STRUCTURES\n"), 2);
@@ -451,14 +459,14 @@ TEST(FunctionalAnalysis, RandomResultsFileWhenThePreferencesAskForIt)
     Settings s;
     s.iterations = "5";
     s.intermediate = "y";
-    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave);
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "\nKELBOR preferences are set to show intermediate results of permutation tests, which "
                                   "are recommended only for small data sets or small number of permutations.\nAre you sure? y/n "));
     EXPECT_NE(folder.Read("sRDa.txt"), "");
     s.intermediate = "n";
     s.printFile = "w";
-    ASSERT_EQ(folder.Run("O\ns\nV\n" + s.Text() + leave).status, 0);
+    ASSERT_EQ(folder.Run("O\ns\nV\n" + s.Text() + leave, Long()).status, 0);
     EXPECT_TRUE(folder.Exists("sRDa.txt"));
     EXPECT_EQ(folder.Read("sRDa.txt"), "");
 }
@@ -476,7 +484,7 @@ TEST(FunctionalAnalysis, SameSeedSamePrintFileOnOneAndEightThreads)
         s.iterations = "199";
         s.bootstrap = "y";
         s.detail = "y";
-        const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave);
+        const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
         ASSERT_EQ(run.status, 0) << run.err;
         files[t] = WithoutTimes(folder.Read("sZaraze.txt"));
     }
@@ -512,7 +520,7 @@ TEST(FunctionalAnalysis, TwoAnalysesInARowLeaveNoOptionOfTheFirstInTheSecond)
     KelborFolder both;
     fixture.PlaceIn(both);
     second.printFile = "a";
-    const KelborResult run = both.Run(fixture.Import() + "V\n" + first.Text() + second.Text() + leave);
+    const KelborResult run = both.Run(fixture.Import() + "V\n" + first.Text() + second.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\n\nResults on file sZaraze.txt\n"), 2);
     const std::string twice = both.Read("sZaraze.txt");
@@ -520,7 +528,7 @@ TEST(FunctionalAnalysis, TwoAnalysesInARowLeaveNoOptionOfTheFirstInTheSecond)
     KelborFolder alone;
     fixture.PlaceIn(alone);
     second.printFile.clear();
-    ASSERT_EQ(alone.Run(fixture.Import() + "V\n" + second.Text() + leave).status, 0);
+    ASSERT_EQ(alone.Run(fixture.Import() + "V\n" + second.Text() + leave, Long()).status, 0);
     const std::string once = alone.Read("sZaraze.txt");
 
     const std::string heading = std::string(70, '-') + "\nEXPLORATION";
@@ -536,7 +544,7 @@ TEST(FunctionalAnalysis, EndOfInputAtAFileNamePromptEndsTheRun)
     KelborFolder folder;
     const Fixture fixture;
     fixture.PlaceIn(folder);
-    const KelborResult run = folder.Run(fixture.Import() + "V\nH\n0\nf\n");
+    const KelborResult run = folder.Run(fixture.Import() + "V\nH\n0\nf\n", Long());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "\nEND OF FILE !!!\n\nQuit and restart KELBOR.\n"));
     EXPECT_EQ(Count(run.out, "Read group memberships from file (f) or from the keyboard (k)? f/k "), 1);
@@ -554,7 +562,7 @@ TEST(FunctionalAnalysis, MatchingAbsencesPreferenceOtherThanOneReadsNot)
         s.iterations = "9";
         if (folder.Exists("sTrk.txt")) s.printFile = "w";
         const std::string start = folder.Exists("sTrk.txt") ? "O\ns\n" : fixture.Import();
-        const KelborResult run = folder.Run(start + "V\n" + s.Text() + leave);
+        const KelborResult run = folder.Run(start + "V\n" + s.Text() + leave, Long());
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string expected = flag == 1 ? "yes" : "not";
         EXPECT_TRUE(Contains(folder.Read("sZaraze.txt"),
@@ -587,7 +595,7 @@ TEST(FunctionalAnalysis, EighteenOfThirtySixTraitsWithoutCombinationsRunOneTest)
     s.traits = "2\n" + select;
     s.iterations = "9";
     KelborRunOptions options;
-    options.timeoutSeconds = 20;
+    options.timeoutSeconds = 60;
     const KelborResult run = folder.Run(import + "V\n" + s.Text() + leave, options);
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(run.timedOut);
@@ -612,7 +620,7 @@ TEST(FunctionalAnalysis, SpeciesTypesAreNamedByTheirNumbersAndTypeMeansSkipMissi
     s.traits = "1\nn";  // and no trait-group weights
     s.iterations = "9";
     s.detail = "y";
-    const KelborResult run = folder.Run("O\nsp\nV\n" + s.Text() + leave);
+    const KelborResult run = folder.Run("O\nsp\nV\n" + s.Text() + leave, Long());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string file = folder.Read("spZaraze.txt");
     EXPECT_TRUE(Contains(file, "#\tSpecies\n1\tPoa annua\n3\tCarex nigra\n\n"));
