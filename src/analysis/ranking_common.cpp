@@ -236,6 +236,22 @@ void WriteRankingHeadingTop(FILE* f)
     std::fprintf(f, "Formatted data: %s \n", whichFormda);
 }
 
+void WriteCorrelationMeasure(FILE* f)
+{
+    std::fprintf(f, "Correlation measure: %s\n", opt_ro >= 1 && opt_ro <= 6 ? opt_roInfo[opt_ro - 1] : "");
+    if (opt_ro != 1) return;
+    if (opt_MatrixCorr == 'm') std::fprintf(f, "Mantel type matrix correlations. ");
+    if (opt_MatrixCorr == 'r') std::fprintf(f, "Rd matrix correlations (Omelka & Hudecovaa 2013). ");
+    std::fprintf(f, squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n");
+}
+
+bool SomeTraitUnused()
+{
+    for (int j = 0; j < nch; j++)
+        if (weight[j] == 0) return true;
+    return false;
+}
+
 const char* DoubleAbsenceText()
 {
     return countDoubleAbsence == 1 ? YesNotInfo[1] : YesNotInfo[0];

@@ -109,6 +109,11 @@ int CommunityReseOption();
 // The first lines of a ranking file: banner, rule, "TRAIT SUBSET OPTIMIZATION", rule, time
 // stamp, session and formatted-data lines.
 void WriteRankingHeadingTop(FILE* f);
+// "Correlation measure: ..." and, for matrix correlations, the Mantel or Rd line and whether
+// the distances were squared.
+void WriteCorrelationMeasure(FILE* f);
+// Some trait has weight 0 (is left out of the analysis).
+bool SomeTraitUnused();
 // "Gower ... binary traits? yes" for countDoubleAbsence 1, "not" for any other value.
 const char* DoubleAbsenceText();
 
