@@ -162,11 +162,15 @@ KelborRunOptions Long()
     return options;
 }
 
-// Preferences file lines, with the start values but those given.
-std::string Preferences(char saveRandomData, int doubleAbsence, int processors)
+// A preferences file with the start values, but for the lines given (line 1 is the tag):
+// 6 saving random data, 8 matching absences, 10 diversity from X, 11 Rao entropy (0: the
+// Euclidean diversity coefficient), 19 processors.
+std::string Preferences(const std::vector<std::pair<int, std::string>>& changed)
 {
-    return std::string("02Dec2022\n0\n6\n6\nn\n") + saveRandomData + "\nn\n" + std::to_string(doubleAbsence) +
-           "\n0\n0\n1\n1\n0\n1\n1\n0\n1\n2\n" + std::to_string(processors) + "\nSat Dec 26 10:00:00 2026\n";
+    std::vector<std::string> lines = {"02Dec2022", "0", "6", "6", "n", "n", "n", "1", "0", "0",
+                                      "1",         "1", "0", "1", "1", "0", "1", "2", "0"};
+    for (const auto& [line, value] : changed) lines[size_t(line - 1)] = value;
+    return Typed(lines) + "Sat Dec 26 10:00:00 2026\n";
 }
 
 }  // namespace
@@ -455,7 +459,7 @@ TEST(FunctionalAnalysis, RandomResultsFileWhenThePreferencesAskForIt)
     KelborFolder folder;
     const Fixture fixture;
     fixture.PlaceIn(folder);
-    folder.Write("KELBOR.prf", Preferences('y', 1, 0));
+    folder.Write("KELBOR.prf", Preferences({{6, "y"}}));
     Settings s;
     s.iterations = "5";
     s.intermediate = "y";
@@ -478,7 +482,7 @@ TEST(FunctionalAnalysis, SameSeedSamePrintFileOnOneAndEightThreads)
         KelborFolder folder;
         const Fixture fixture;
         fixture.PlaceIn(folder);
-        folder.Write("KELBOR.prf", Preferences('n', 1, t == 0 ? 1 : 8));
+        folder.Write("KELBOR.prf", Preferences({{19, t == 0 ? "1" : "8"}}));
         Settings s;
         s.combinations = "y\n1\n3";
         s.iterations = "199";
@@ -557,7 +561,7 @@ TEST(FunctionalAnalysis, MatchingAbsencesPreferenceOtherThanOneReadsNot)
     const Fixture fixture;
     fixture.PlaceIn(folder);
     for (int flag : {2, 0, 1}) {
-        folder.Write("KELBOR.prf", Preferences('n', flag, 0));
+        folder.Write("KELBOR.prf", Preferences({{8, std::to_string(flag)}}));
         Settings s;
         s.iterations = "9";
         if (folder.Exists("sTrk.txt")) s.printFile = "w";
@@ -631,4 +635,58 @@ TEST(FunctionalAnalysis, SpeciesTypesAreNamedByTheirNumbersAndTypeMeansSkipMissi
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(std::strtod(rows[1].c_str(), nullptr), 4.0);
     EXPECT_EQ(std::strtod(rows[2].c_str(), nullptr), -999.0);
+}
+
+TEST(FunctionalAnalysis, DiversityFromXOnlyWhenItsColumnsAreTheOTUs)
+{
+    // Two types of three OTUs, diversity from X asked, the Euclidean diversity coefficient
+    // and a phylogeny: X has two columns, so the diversities stay those of W and the report
+    // shows no diversity of X or P; r(RE) is that of the same run without diversity from X.
+    std::string files[2];
+    for (int fromX = 0; fromX < 2; fromX++) {
+        KelborFolder folder;
+        const Fixture fixture;
+        fixture.PlaceIn(folder);
+        folder.Write("KELBOR.prf", Preferences({{10, std::to_string(fromX)}, {11, "0"}}));
+        Settings s;
+        s.types = "k\n1 1 1 2 2 2";
+        const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
+        ASSERT_EQ(run.status, 0) << run.err;
+        files[fromX] = folder.Read("sZaraze.txt");
+    }
+    const std::string& file = files[1];
+    EXPECT_TRUE(Contains(file, "\nThe correlations involving functional or phylogenetic diversity were computed with composition matrix W.\n"));
+    EXPECT_FALSE(Contains(file, "computed using fuzzy-weighted composition matrix X:"));
+    EXPECT_FALSE(Contains(file, "computed using fuzzy-weighted composition matrix P:"));
+    EXPECT_TRUE(Contains(file, "\nFunctional diversity (Euclidean Diversity Coefficient, Champely & Chessel 2002) computed using composition matrix W:\n"));
+    EXPECT_TRUE(Contains(file, "\nPhylogenetic diversity (Euclidean Diversity Coefficient, Champely & Chessel 2002) computed using composition matrix W:\n"));
+    const std::string label = "functional diversity): r(RE)=\t";
+    EXPECT_EQ(Observed(file, label), Observed(files[0], label));
+}
+
+TEST(FunctionalAnalysis, DiversityFromXIsTakenOnRelativeComposition)
+{
+    // One type per OTU, W not standardized; communities 1 and 2 hold the same relative
+    // composition with totals 10 and 100, so every diversity gives them equal values.
+    KelborFolder folder;
+    Fixture fixture;
+    fixture.PlaceIn(folder);
+    folder.Write("composition.txt", "4 40 0 1 0 2\n3 30 1 0 0 3\n0 0 5 3 1 0\n1 10 3 4 2 1\n2 20 0 2 6 2\n0 0 2 1 4 5\nc1 c2 c3 c4 c5 c6\n");
+    folder.Write("KELBOR.prf", Preferences({{10, "1"}}));
+    Settings s;
+    s.standardize = "n";
+    s.iterations = "9";
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string file = folder.Read("sZaraze.txt");
+    for (const char* heading :
+         {"\nFunctional diversity (Rao entropy) computed using fuzzy-weighted composition matrix X:\n",
+          "\nFunctional diversity (Euclidean Diversity Coefficient, Champely & Chessel 2002) computed using fuzzy-weighted composition matrix X:\n",
+          "\nPhylogenetic diversity (Euclidean Diversity Coefficient, Champely & Chessel 2002) computed using fuzzy-weighted composition matrix P:\n",
+          "\nPhylogenetic diversity  (Rao entropy) computed using fuzzy-weighted composition matrix P:\n"}) {
+        const std::vector<double> v = VectorAfter(file, heading);
+        ASSERT_EQ(v.size(), 6u) << heading;
+        EXPECT_GT(v[0], 0.0) << heading;
+        EXPECT_NEAR(v[0], v[1], 1e-5 * v[0]) << heading;
+    }
 }
