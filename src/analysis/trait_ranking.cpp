@@ -70,10 +70,9 @@ const char* const listHeading[13] = {
     "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n",
     "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of traits\n"};
 
-
 // One thread's work arrays, allocated once for the whole search.
 struct Workspace {
-    Workspace(int g)
+    explicit Workspace(int g)
         : T(ncsm, nch), DT(ncsm, ncsm), S(tcst, tcst), U(tcst, g), X(ncsm, g), DX(ncsm, ncsm), R(ncsm, 1),
           DR(ncsm, ncsm), dark(ncsm, 1), DS(ncsm, ncsm), sel(size_t(std::max(nch, 1)))
     {
