@@ -319,6 +319,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     const bool parallel = !bootstrap && !trace && threads > 1 && nNull >= 2;
     if (!parallel) {
         NullStatistics nullStats(r);
+        nullStats.Prepare(r, s);
         NullLists lists(r);
         NullAuxiliary aux;
         double nulls[st::count];
@@ -339,6 +340,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
                 current = sample;
                 ModeValues(r, nResp, modeCurrent.data() + size_t(i) * nMode);
                 if (!present.empty()) Presence(r, present);
+                nullStats.Prepare(r, s);
             }
             DrawPermutations(r, permutable.data(), present, lists);
             nullStats.Form(r, s, lists, nulls, modeNulls.data() + size_t(i) * nMode, &aux);
@@ -367,6 +369,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
         std::vector<std::unique_ptr<NullLists>> lists(static_cast<size_t>(threads));
         for (int t = 0; t < threads; t++) {
             work[size_t(t)].reset(new NullStatistics(r));
+            work[size_t(t)]->Prepare(r, s);
             lists[size_t(t)].reset(new NullLists(r));
         }
         NoNestedParallelism oneLevel;
