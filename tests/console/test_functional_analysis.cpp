@@ -690,3 +690,26 @@ TEST(FunctionalAnalysis, DiversityFromXIsTakenOnRelativeComposition)
         EXPECT_NEAR(v[0], v[1], 1e-5 * v[0]) << heading;
     }
 }
+
+TEST(FunctionalAnalysis, OneTypeGivesNoTestButTheHeadingAndTheClosingLines)
+{
+    KelborFolder folder;
+    const Fixture fixture;
+    fixture.PlaceIn(folder);
+    Settings s;
+    s.types = "k\n1 1 1 1 1 1";
+    s.combinations = "y\n2\n2";
+    s.detail = "y";
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string file = folder.Read("sZaraze.txt");
+    EXPECT_TRUE(Contains(file, "Number of types examined: \t1\n"));
+    EXPECT_FALSE(Contains(file, "r(XY)="));
+    EXPECT_FALSE(Contains(file, "DIVERSITY"));
+    // Each of the three pairs of traits still shows its traits and similarities.
+    EXPECT_EQ(Count(file, "\nSimilarity matrix between 6 OTUs, based on 2 traits:\n"), 3);
+    EXPECT_TRUE(Contains(file, "\n\nTRAITS:\theight\tclonal\t\n"));
+    const size_t last = file.rfind("\nElapsed time for the analyses: ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(file.substr(file.find('\n', last + 1)), "\nMaximum number of processors used by KELBOR: 1\n\n");
+}
