@@ -713,3 +713,31 @@ TEST(FunctionalAnalysis, OneTypeGivesNoTestButTheHeadingAndTheClosingLines)
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(file.substr(file.find('\n', last + 1)), "\nMaximum number of processors used by KELBOR: 1\n\n");
 }
+
+TEST(FunctionalAnalysis, ExcludedOTUsZeroTheTypesWithoutASelectedOTU)
+{
+    // Types 1 1 2 2 3 3 with OTUs 3 and 4 left out: type 2 has no selected OTU, so its
+    // column of U is 0 and every row of U sums to 1 over the other two types.
+    KelborFolder folder;
+    const Fixture fixture;
+    fixture.PlaceIn(folder);
+    Settings s;
+    s.types = "k\n1 1 2 2 3 3";
+    s.otus = "2\n1 1 0 0 1 1\nn\nn";
+    s.iterations = "9";
+    s.detail = "y";
+    const KelborResult run = folder.Run(fixture.Import() + "V\n" + s.Text() + leave, Long());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string file = folder.Read("sZaraze.txt");
+    const std::string heading = "\nFuzzy degrees of belonging (matrix U) of 6 OTUs (rows) in 3 types (columns):\n";
+    const size_t at = file.find(heading);
+    ASSERT_NE(at, std::string::npos);
+    const std::vector<std::string> rows = Lines(file.substr(at + heading.size()));
+    ASSERT_GE(rows.size(), 6u);
+    for (int i = 0; i < 6; i++) {
+        const std::vector<double> u = VectorAfter(rows[i] + "\n", "");
+        ASSERT_EQ(u.size(), 3u) << rows[i];
+        EXPECT_EQ(u[1], 0.0) << "OTU " << i + 1;
+        EXPECT_NEAR(u[0] + u[2], 1.0, 1e-5) << "OTU " << i + 1;
+    }
+}
