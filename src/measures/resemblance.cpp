@@ -1,6 +1,7 @@
 #include "measures/resemblance.h"
 
 #include <cmath>
+#include <vector>
 
 #include "measures/distances.h"
 #include "measures/entropy.h"
@@ -41,7 +42,14 @@ void Measure(int n, int m, double** data, double** R, int measure, const int* tr
     case 2: AbsValFunctionMV(n, m, data, R); break;
     case 3: EucliDistMV(n, m, data, R); break;
     case 4: MutualInformationMV(n, m, data, R); break;
-    case 5: GowerMVOpt(n, m, traitTypes, data, R, nullptr, nullptr, gowerOpt); break;
+    case 5:
+        if (traitTypes != nullptr) {
+            GowerMVOpt(n, m, traitTypes, data, R, nullptr, nullptr, gowerOpt);
+        } else {
+            const std::vector<int> quantitative(m, 3);  // no types given: every variable quantitative
+            GowerMVOpt(n, m, quantitative.data(), data, R, nullptr, nullptr, gowerOpt);
+        }
+        break;
     case 6: MDISMV(n, m, data, R, tables); break;
     case 7: MutualEntropyPairwiseMV(n, m, data, R, p1, tables); break;
     case 8:

@@ -16,7 +16,8 @@
 // Resemblance between the rows of X (nRows x nCols), or its columns when orientation is 2,
 // into R (n x n, n the number of compared objects). post: 1 squares, 2 square-roots the
 // diagonal and upper triangle; then R is always mirrored from its upper triangle.
-// traitTypes: variable types for code 5 (may be NULL otherwise); p1: order of codes 7 to 9;
+// traitTypes: variable types for code 5 (NULL: every variable quantitative; not read by the
+// other codes); p1: order of codes 7 to 9;
 // p2: parameter k of code 19; gowerOpt: double-zero option of code 5; printTables: codes 6 to
 // 10 write their contingency tables to "Tables.txt". Code 5 leaves ordinal variables of X
 // replaced by their ranks. Returns 1.

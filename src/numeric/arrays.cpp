@@ -29,7 +29,7 @@ bool TryMalloc(uint64_t bytes)
 
 } // namespace
 
-void* dim1D_Clear(int count, uint64_t elemSize)
+void* dim1D_Clear(int64_t count, uint64_t elemSize)
 {
     const int64_t n = count;
     if (n < 0) OutOfMemory();
@@ -45,36 +45,36 @@ void* dim1D_Clear(int count, uint64_t elemSize)
     return block;
 }
 
-void* dim1D(uint64_t elemSize, int count)
+void* dim1D(uint64_t elemSize, int64_t count)
 {
     return dim1D_Clear(count, elemSize);
 }
 
-void* dim2D(uint64_t elemSize, int n1, int n2)
+void* dim2D(uint64_t elemSize, int64_t n1, int64_t n2)
 {
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
-    for (int i = 0; i < n1; i++) a[i] = dim1D(elemSize, n2);
+    for (int64_t i = 0; i < n1; i++) a[i] = dim1D(elemSize, n2);
     return a;
 }
 
-void* dim3D(uint64_t elemSize, int n1, int n2, int n3)
+void* dim3D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3)
 {
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
-    for (int i = 0; i < n1; i++) a[i] = dim2D(elemSize, n2, n3);
+    for (int64_t i = 0; i < n1; i++) a[i] = dim2D(elemSize, n2, n3);
     return a;
 }
 
-void* dim4D(uint64_t elemSize, int n1, int n2, int n3, int n4)
+void* dim4D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4)
 {
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
-    for (int i = 0; i < n1; i++) a[i] = dim3D(elemSize, n2, n3, n4);
+    for (int64_t i = 0; i < n1; i++) a[i] = dim3D(elemSize, n2, n3, n4);
     return a;
 }
 
-void* dim5D(uint64_t elemSize, int n1, int n2, int n3, int n4, int n5)
+void* dim5D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4, int64_t n5)
 {
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
-    for (int i = 0; i < n1; i++) a[i] = dim4D(elemSize, n2, n3, n4, n5);
+    for (int64_t i = 0; i < n1; i++) a[i] = dim4D(elemSize, n2, n3, n4, n5);
     return a;
 }
 
@@ -83,35 +83,35 @@ void free1D(void* a)
     delete[] static_cast<char*>(a);
 }
 
-void free2D(void* a, int n1)
+void free2D(void* a, int64_t n1)
 {
     if (a == nullptr) return;
     void** p = static_cast<void**>(a);
-    for (int i = 0; i < n1; i++) free1D(p[i]);
+    for (int64_t i = 0; i < n1; i++) free1D(p[i]);
     free1D(a);
 }
 
-void free3D(void* a, int n1, int n2)
+void free3D(void* a, int64_t n1, int64_t n2)
 {
     if (a == nullptr) return;
     void** p = static_cast<void**>(a);
-    for (int i = 0; i < n1; i++) free2D(p[i], n2);
+    for (int64_t i = 0; i < n1; i++) free2D(p[i], n2);
     free1D(a);
 }
 
-void free4D(void* a, int n1, int n2, int n3)
+void free4D(void* a, int64_t n1, int64_t n2, int64_t n3)
 {
     if (a == nullptr) return;
     void** p = static_cast<void**>(a);
-    for (int i = 0; i < n1; i++) free3D(p[i], n2, n3);
+    for (int64_t i = 0; i < n1; i++) free3D(p[i], n2, n3);
     free1D(a);
 }
 
-void free5D(void* a, int n1, int n2, int n3, int n4)
+void free5D(void* a, int64_t n1, int64_t n2, int64_t n3, int64_t n4)
 {
     if (a == nullptr) return;
     void** p = static_cast<void**>(a);
-    for (int i = 0; i < n1; i++) free4D(p[i], n2, n3, n4);
+    for (int64_t i = 0; i < n1; i++) free4D(p[i], n2, n3, n4);
     free1D(a);
 }
 

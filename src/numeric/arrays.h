@@ -9,21 +9,24 @@
 // A matrix of doubles stored as row pointers.
 using rowMatrix = double**;
 
+// Extents are 64-bit counts, so a size computed beyond the int range reaches the allocator whole
+// (and takes the out-of-memory exit) instead of wrapping; a negative extent takes that exit too.
+
 // Worker behind dim1D: count elements of elemSize bytes, all zero. Note the argument order.
-void* dim1D_Clear(int count, uint64_t elemSize);
+void* dim1D_Clear(int64_t count, uint64_t elemSize);
 // count zeroed elements of elemSize bytes; never returns null (out of memory ends the run).
-void* dim1D(uint64_t elemSize, int count);
-void* dim2D(uint64_t elemSize, int n1, int n2);
-void* dim3D(uint64_t elemSize, int n1, int n2, int n3);
-void* dim4D(uint64_t elemSize, int n1, int n2, int n3, int n4);
-void* dim5D(uint64_t elemSize, int n1, int n2, int n3, int n4, int n5);
+void* dim1D(uint64_t elemSize, int64_t count);
+void* dim2D(uint64_t elemSize, int64_t n1, int64_t n2);
+void* dim3D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3);
+void* dim4D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4);
+void* dim5D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4, int64_t n5);
 
 // Release functions take the outer extents used at allocation.
 void free1D(void* a);
-void free2D(void* a, int n1);
-void free3D(void* a, int n1, int n2);
-void free4D(void* a, int n1, int n2, int n3);
-void free5D(void* a, int n1, int n2, int n3, int n4);
+void free2D(void* a, int64_t n1);
+void free3D(void* a, int64_t n1, int64_t n2);
+void free4D(void* a, int64_t n1, int64_t n2, int64_t n3);
+void free5D(void* a, int64_t n1, int64_t n2, int64_t n3, int64_t n4);
 
 // Estimate, in kilobytes, of the largest block that can currently be allocated.
 uint32_t MemoryCheck();
@@ -34,8 +37,8 @@ uint32_t MemoryCheckWith(bool (*tryAllocate)(uint64_t bytes));
 
 // Typed conveniences over the allocators above (same memory, same release functions).
 template <class T>
-inline T* newVector(int n) { return static_cast<T*>(dim1D(sizeof(T), n)); }
+inline T* newVector(int64_t n) { return static_cast<T*>(dim1D(sizeof(T), n)); }
 template <class T>
-inline T** newMatrix(int n1, int n2) { return static_cast<T**>(dim2D(sizeof(T), n1, n2)); }
+inline T** newMatrix(int64_t n1, int64_t n2) { return static_cast<T**>(dim2D(sizeof(T), n1, n2)); }
 template <class T>
-inline T*** newArray3D(int n1, int n2, int n3) { return static_cast<T***>(dim3D(sizeof(T), n1, n2, n3)); }
+inline T*** newArray3D(int64_t n1, int64_t n2, int64_t n3) { return static_cast<T***>(dim3D(sizeof(T), n1, n2, n3)); }

@@ -11,8 +11,8 @@ struct Enumeration {
     bool active = false;
     int N = 0;
     int k = 0;
-    int counter = 0;        // subsets handed out since the start
-    int nPermutations = 0;  // C(N, k)
+    int64_t counter = 0;        // subsets handed out since the start
+    int64_t nPermutations = 0;  // C(N, k)
     std::vector<int> list;  // current subset: 0-based item indexes in the first k entries, ascending
     std::vector<int> isIn;  // 1 for the items of the current subset (PermuteArray only)
 };
@@ -35,17 +35,17 @@ void advance(Enumeration& e)
 // Shared driver of the two enumerators: start or advance, write the subset, count it and
 // release the state after the last subset.
 template <class Writer>
-int enumerate(Enumeration& e, int N, int k, int* out, bool init, Writer write)
+int64_t enumerate(Enumeration& e, int N, int k, int* out, bool init, Writer write)
 {
     if (init) {
         e.active = false;
         if (N < 0 || k < 0 || k > N) return 0;
         const int64_t c = BinomialCoefficient(N, k);
-        if (c > INT_MAX) return 0;
+        if (c == INT64_MAX) return 0;  // saturated: the true count does not fit
         e.N = N;
         e.k = k;
         e.counter = 0;
-        e.nPermutations = static_cast<int>(c);
+        e.nPermutations = c;
         e.list.resize(N);
         for (int i = 0; i < N; i++) e.list[i] = i;
         e.isIn.assign(N, 0);
@@ -56,7 +56,7 @@ int enumerate(Enumeration& e, int N, int k, int* out, bool init, Writer write)
         advance(e);
     }
     write(e, out);
-    const int number = ++e.counter;
+    const int64_t number = ++e.counter;
     if (number >= e.nPermutations) {
         e.active = false;
         std::vector<int>().swap(e.list);
@@ -103,7 +103,7 @@ int64_t BinomialCoefficient(int n, int k)
     return static_cast<int64_t>(c);
 }
 
-int PermuteArray(int N, int k, int* out, bool init)
+int64_t PermuteArray(int N, int k, int* out, bool init)
 {
     return enumerate(labelState, N, k, out, init, [](Enumeration& e, int* o) {
         std::fill(e.isIn.begin(), e.isIn.end(), 0);
@@ -117,7 +117,7 @@ int PermuteArray(int N, int k, int* out, bool init)
     });
 }
 
-int PermuteArrayBinary(int N, int k, int* out, bool init)
+int64_t PermuteArrayBinary(int N, int k, int* out, bool init)
 {
     return enumerate(binaryState, N, k, out, init, [](Enumeration& e, int* o) {
         std::fill(o, o + e.N, 0);

@@ -12,10 +12,10 @@ int64_t BinomialCoefficient(int n, int k);
 // C(N, k) ends it. out receives the k 1-based labels of the subset ascending, then the other
 // N - k labels ascending. Returns the number of the subset written (1 for the first), or 0
 // with out untouched when no enumeration is under way, k is outside 0 .. N, or C(N, k)
-// exceeds INT_MAX. One enumeration at a time.
-int PermuteArray(int N, int k, int* out, bool init);
+// does not fit in 63 bits. One enumeration at a time.
+int64_t PermuteArray(int N, int k, int* out, bool init);
 // The same enumeration on its own state, writing the 0/1 indicator of the subset.
-int PermuteArrayBinary(int N, int k, int* out, bool init);
+int64_t PermuteArrayBinary(int N, int k, int* out, bool init);
 
 // The number of non-empty subsets of n items.
 int64_t NumberAllCombinations(int n);

@@ -107,6 +107,25 @@ TEST(Resemblance, EveryMeasureCodeThroughTheDispatcher)
     for (int code = 1; code <= 31; code++) EXPECT_TRUE(reached.count(code)) << "code " << code;
 }
 
+TEST(Resemblance, GowerWithoutTypesTreatsEveryVariableAsQuantitative)
+{
+    // Without a type vector the result is the one of explicit quantitative types, also on 0/1 data.
+    // Quantitative pair (0, 1): ranges 3, 4, 2 give (0 + 0 + 0.5) / 3; (0, 2): (2/3 + 1 + 0.5) / 3.
+    const int quantitative[4] = {3, 3, 3, 3};
+    for (Fixture f : {kQuantitative, kPresence}) {
+        Matrix X = Make(f), Xtyped = Make(f);
+        Matrix R(X.rows, X.rows, kSentinel), Rtyped(X.rows, X.rows, kSentinel);
+        ResemblanceLib(X.rows, X.cols, X.m, R.m, 1, 5, nullptr, 0, 0, 0, false);
+        ResemblanceLib(X.rows, X.cols, Xtyped.m, Rtyped.m, 1, 5, quantitative, 0, 0, 0, false);
+        for (int i = 0; i < X.rows; i++)
+            for (int j = 0; j < X.rows; j++) EXPECT_EQ(R[i][j], Rtyped[i][j]) << f << " " << i << "," << j;
+        if (f == kQuantitative) {
+            EXPECT_NEAR(R[0][1], 1.0 / 6, 1e-12);
+            EXPECT_NEAR(R[0][2], (2.0 / 3 + 1 + 0.5) / 3, 1e-12);
+        }
+    }
+}
+
 TEST(Resemblance, CodesThatComputeNothingStillMirror)
 {
     // Code 0 (the translation of options 1, 2 and 4) and unknown codes leave the caller's

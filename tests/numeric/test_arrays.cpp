@@ -57,6 +57,25 @@ TEST(ArraysDeathTest, NegativeCountEndsWithOutOfMemory)
         ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n\nPress RETURN to exit.\n\a");
 }
 
+TEST(ArraysDeathTest, ExtentsBeyondTheIntRangeReachTheAllocatorWhole)
+{
+    // 2^61 + 1 doubles per row: cut to int the extent would be 1 and the allocation would succeed;
+    // whole, its byte size exceeds the address space and the run takes the out-of-memory exit.
+    const int64_t huge = (INT64_C(1) << 61) + 1;
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            dim2D(sizeof(double), 3, huge);
+        },
+        ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            newVector<double>(huge);
+        },
+        ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
+}
+
 namespace {
 bool NeverRefuses(uint64_t) { return true; }
 bool UpTo5000KB(uint64_t bytes) { return bytes <= 5000ull * 1024; }

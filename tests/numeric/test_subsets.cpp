@@ -123,13 +123,13 @@ TEST(Subsets, RequestsThatCannotBeEnumeratedWriteNothing)
     ASSERT_EQ(PermuteArray(3, 3, scratch, true), 1);
     ASSERT_EQ(PermuteArrayBinary(3, 3, scratch, true), 1);
     for (const Case tc : {Case{3, 4, true, "k > N"}, Case{3, -1, true, "k < 0"},
-                          Case{34, 17, true, "C(34, 17) = 2333606220 exceeds INT_MAX"},
+                          Case{68, 34, true, "C(68, 34) does not fit in 63 bits"},
                           Case{3, 3, false, "no enumeration under way"}}) {
         SCOPED_TRACE(tc.why);
-        std::vector<int> out(40, -5);
+        std::vector<int> out(70, -5);
         EXPECT_EQ(PermuteArray(tc.N, tc.k, out.data(), tc.init), 0);
         EXPECT_EQ(PermuteArrayBinary(tc.N, tc.k, out.data(), tc.init), 0);
-        EXPECT_EQ(out, std::vector<int>(40, -5));
+        EXPECT_EQ(out, std::vector<int>(70, -5));
     }
     // A refused start also abandons the enumeration that was under way.
     ASSERT_EQ(PermuteArray(4, 2, scratch, true), 1);
@@ -137,9 +137,29 @@ TEST(Subsets, RequestsThatCannotBeEnumeratedWriteNothing)
     EXPECT_EQ(PermuteArray(4, 5, out.data(), true), 0);
     EXPECT_EQ(PermuteArray(4, 2, out.data(), false), 0);
     EXPECT_EQ(out, std::vector<int>(4, -5));
-    // C(33, 16) = 1166803110 still fits: the enumeration starts.
-    std::vector<int> big(33);
-    EXPECT_EQ(PermuteArrayBinary(33, 16, big.data(), true), 1);
+}
+
+TEST(Subsets, EnumerationsBeyondTheIntRangeStartAndAdvance)
+{
+    // 17 of 34 traits: C(34, 17) = 2333606220 subsets, more than INT_MAX.
+    EXPECT_EQ(BinomialCoefficient(34, 17), INT64_C(2333606220));
+    std::vector<int> first17(34), firstTwo16And18(34);
+    for (int i = 0; i < 34; i++) first17[i] = i + 1;  // {1..17}, then 18..34
+    firstTwo16And18 = first17;                       // {1..16, 18}, then 17, 19..34
+    firstTwo16And18[16] = 18;
+    firstTwo16And18[17] = 17;
+    std::vector<int> labels(34), flags(34);
+    ASSERT_EQ(PermuteArray(34, 17, labels.data(), true), 1);
+    EXPECT_EQ(labels, first17);
+    ASSERT_EQ(PermuteArray(34, 17, labels.data(), false), 2);
+    EXPECT_EQ(labels, firstTwo16And18);
+
+    ASSERT_EQ(PermuteArrayBinary(34, 17, flags.data(), true), 1);
+    ASSERT_EQ(PermuteArrayBinary(34, 17, flags.data(), false), 2);
+    std::vector<int> want(34, 0);
+    for (int i = 0; i < 16; i++) want[i] = 1;
+    want[17] = 1;
+    EXPECT_EQ(flags, want);
 }
 
 TEST(Subsets, AllCombinationsListsSubsetsBySizeThenLexicographically)
