@@ -7,9 +7,11 @@
 
 #include <sys/stat.h>
 
+#include "analysis/functional_analysis.h"
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
 #include "numeric/progress.h"
+#include "analysis/ranking_settings.h"
 #include "session/answers.h"
 #include "session/formatted_data.h"
 #include "session/derive.h"
@@ -205,11 +207,8 @@ void IFSession()
                 std::fprintf(out, "Type option: ");
                 optmain = std::toupper(ReadCharIn("H K C"));
                 std::fprintf(out, "\n");
-                if (optmain == 'H' || optmain == 'K') {
-                    // The functional analysis and the trait ranking are not available in
-                    // this version.
-                    std::fprintf(out, "This analysis is not available in this version.\n");
-                }
+                if (optmain == 'K') IFChOrderSearch();
+                if (optmain == 'H') IFHierarchicalAccum();
             } while (optmain != 'C');
         } else if (optmain1 == 'S') {
             SetPreferences();

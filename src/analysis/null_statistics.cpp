@@ -1,0 +1,579 @@
+#include "analysis/null_statistics.h"
+
+#include "measures/deviations.h"
+#include "measures/distances.h"
+#include "measures/matrix_comparison.h"
+#include "numeric/arrays.h"
+#include "numeric/linear_models.h"
+#include "numeric/matrix_algebra.h"
+#include "numeric/partial_correlation.h"
+#include "numeric/printers.h"
+#include "numeric/random_lists.h"
+#include "numeric/standardization.h"
+
+#include <numeric>
+
+NullLists::NullLists(const PermTest_FunctionalPhyl_Correl_Input& rec)
+    : bootstrap(size_t(rec.ncsm), 0), otu(size_t(rec.nOTU)), site(size_t(rec.ncsm))
+{
+    std::iota(otu.begin(), otu.end(), 1);
+    std::iota(site.begin(), site.end(), 1);
+    if (DrawsWithinPlotLists(rec)) within.assign(size_t(rec.ncsm), std::vector<int>(size_t(rec.nOTU)));
+}
+
+bool DrawsWithinPlotLists(const PermTest_FunctionalPhyl_Correl_Input& rec)
+{
+    return rec.optTaxaSiteShuffle == 't' && rec.withinPlotPermDiversityOpt &&
+           !UsesFuzzyDiversity(rec);
+}
+
+void DrawPermutations(const PermTest_FunctionalPhyl_Correl_Input& rec, const int* permutable,
+                      const std::vector<std::vector<int>>& present, NullLists& lists)
+{
+    if (rec.optTaxaSiteShuffle == 't') {
+        if (rec.optRestrictPermutNullModel == 0)
+            RndListSelect(rec.nOTU, lists.otu.data(), permutable);
+        else
+            RndListNestedNew(rec.nOTU, rec.nestingMembershipOTUs, 1, lists.otu.data());
+        RndListSpecified(rec.ncsm, lists.site.data());
+        if (!lists.within.empty())
+            for (int i = 0; i < rec.ncsm; i++) {
+                std::vector<int>& l = lists.within[size_t(i)];
+                std::iota(l.begin(), l.end(), 1);
+                RndListSelect(rec.nOTU, l.data(), present[size_t(i)].data());
+            }
+    } else if (rec.opt_ro == 5) {
+        RndListSelect(rec.ncsm, lists.site.data(), rec.relSelect);
+    } else {
+        RndListSpecified(rec.ncsm, lists.site.data());
+    }
+}
+
+int ModeValueCount(const PermTest_FunctionalPhyl_Correl_Input& rec, int nResp)
+{
+    if (rec.opt_ro == 4) return nResp * (1 + rec.nEnv);
+    if (rec.opt_ro == 5) return rec.nEnv * (5 + rec.nch);
+    return 0;
+}
+
+// Work matrices of the null statistics of one test, allocated once.
+struct NullWork {
+    explicit NullWork(const PermTest_FunctionalPhyl_Correl_Input& rec)
+        : rec_(rec)
+    {
+        const int n = rec.ncsm, o = rec.nOTU;
+        Brnd = newMatrix<double>(o, rec.nch);
+        Urnd = newMatrix<double>(o, rec.nTypes > 0 ? rec.nTypes : 1);
+        Srnd = newMatrix<double>(o, o);
+        Qrnd = newMatrix<double>(o, rec.nTaxa > 0 ? rec.nTaxa : 1);
+        Sf_rnd = newMatrix<double>(o, o);
+        scoresPhylRnd = newMatrix<double>(o, rec.nAxesPhyl > 0 ? rec.nAxesPhyl : 1);
+        Trnd = newMatrix<double>(n, rec.nch + 2);
+        Vrnd = newMatrix<double>(n, rec.nch);
+        Zrnd = newMatrix<double>(n, rec.nch);
+        Xrnd = newMatrix<double>(n, rec.nTypes > 0 ? rec.nTypes : 1);
+        Prnd = newMatrix<double>(n, rec.nTaxa > 0 ? rec.nTaxa : 1);
+        Rrnd = newMatrix<double>(n, 1);
+        Grnd = newMatrix<double>(n, 1);
+        Frnd = newMatrix<double>(n, 1);
+        Rrow = newMatrix<double>(1, n);
+        Grow = newMatrix<double>(1, n);
+        Frow = newMatrix<double>(1, n);
+        WrndR = newMatrix<double>(n, o);
+        WrndF = newMatrix<double>(n, o);
+        for (double*** D : {&DTrnd, &DVrnd, &DZrnd, &DXrnd, &DPrnd, &DRrnd, &DGrnd, &DFrnd})
+            *D = newMatrix<double>(n, n);
+        div = newVector<double>(n);
+        regCoef = newMatrix<double>(rec.nEnv > 0 ? rec.nEnv : 1, rec.nch + 2);
+        regIntercept = newVector<double>(rec.nch + 2);
+        regFitted = newMatrix<double>(n, rec.nch + 2);
+        regR2 = newVector<double>(rec.nch + 2);
+        regSS = newVector<double>(rec.nch + 2);
+    }
+    ~NullWork()
+    {
+        const int n = rec_.ncsm, o = rec_.nOTU;
+        for (double** m : {Brnd, Urnd, Srnd, Qrnd, Sf_rnd, scoresPhylRnd}) free2D(m, o);
+        for (double** m : {Trnd, Vrnd, Zrnd, Xrnd, Prnd, Rrnd, Grnd, Frnd, WrndR, WrndF, DTrnd,
+                           DVrnd, DZrnd, DXrnd, DPrnd, DRrnd, DGrnd, DFrnd, regFitted})
+            free2D(m, n);
+        for (double** m : {Rrow, Grow, Frow}) free2D(m, 1);
+        free2D(regCoef, rec_.nEnv > 0 ? rec_.nEnv : 1);
+        for (double* v : {div, regIntercept, regR2, regSS}) free1D(v);
+    }
+    NullWork(const NullWork&) = delete;
+    NullWork& operator=(const NullWork&) = delete;
+
+    const PermTest_FunctionalPhyl_Correl_Input& rec_;
+    ProcrustesWork procrustes;
+    double **Brnd, **Urnd, **Srnd, **Qrnd, **Sf_rnd, **scoresPhylRnd;
+    double **Trnd, **Vrnd, **Zrnd, **Xrnd, **Prnd, **Rrnd, **Grnd, **Frnd, **Rrow, **Grow, **Frow;
+    double **WrndR, **WrndF;
+    double **DTrnd, **DVrnd, **DZrnd, **DXrnd, **DPrnd, **DRrnd, **DGrnd, **DFrnd;
+    double* div;
+    double **regCoef, *regIntercept, **regFitted, *regR2, *regSS;
+};
+
+NullStatistics::NullStatistics(const PermTest_FunctionalPhyl_Correl_Input& rec)
+    : w_(new NullWork(rec))
+{
+}
+
+NullStatistics::~NullStatistics() = default;
+
+namespace {
+
+// dst[i] = src[list[i] - 1] over cols columns.
+void PermuteRows(int rows, int cols, double** src, const int* list, double** dst)
+{
+    for (int i = 0; i < rows; i++) {
+        const double* s = src[list[i] - 1];
+        double* d = dst[i];
+        for (int j = 0; j < cols; j++) d[j] = s[j];
+    }
+}
+
+// dst[i][j] = src[list[i] - 1][list[j] - 1].
+void PermuteRowsCols(int n, double** src, const int* list, double** dst)
+{
+    for (int i = 0; i < n; i++) {
+        const double* s = src[list[i] - 1];
+        double* d = dst[i];
+        for (int j = 0; j < n; j++) d[j] = s[list[j] - 1];
+    }
+}
+
+}  // namespace
+
+void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
+                          const FunctionalPhyl_Stats_Lib_Input& cur, const NullLists& lists,
+                          double* nulls, double* modeValues, NullAuxiliary* aux)
+{
+    namespace st = statistic;
+    namespace ev = evaluation;
+    NullWork& w = *w_;
+    ProcrustesWork& pw = w.procrustes;
+    const int n = r.ncsm, nch = r.nch, ro = r.opt_ro, o = r.nOTU;
+    const bool taxa = r.optTaxaSiteShuffle == 't';
+    const bool distances = ro == 1 || ro == 5;
+    const bool correlations = ro != 4 && ro != 5;
+    const bool firstOrder = ro == 1 || ro == 3;
+    const bool phyl = r.includePhylogeny;
+    const bool one = r.oneMatrixPermPartialCorr;
+    const double ratio = r.overfitFactorPCARegr;
+    const double* cs = cur.stat;
+    const int* otu = lists.otu.data();
+    const int* site = lists.site.data();
+    for (int k = 0; k < st::count; k++) nulls[k] = 0;
+    *aux = NullAuxiliary{};
+    auto cmp = [&](int a, int b, double** A, double** B, double** DA, double** DB) {
+        return CompareData(r, a, b, A, B, DA, DB);
+    };
+
+    // 1-2. The trait side.
+    if (taxa) {
+        PermuteRows(o, nch, r.B, otu, w.Brnd);
+        MatrixProdSelectMV_Adjust_Weight(n, o, o, nch, r.W_TCAP, w.Brnd, w.Trnd, r.selectedTraits,
+                                         r.weight_OTUs);
+        // Scaled over all communities, as the observed T.
+        NormalizeColsMV(n, nch, w.Trnd, w.Trnd);
+        SqDevPredicted(n, nch, r.nEnv, w.Trnd, r.E, w.Vrnd);
+        SqDevPredicted(n, nch, r.nAxesY, w.Trnd, r.scoresY, w.Zrnd);
+    } else {
+        PermuteRows(n, nch, r.T, site, w.Trnd);
+        PermuteRows(n, nch, r.V, site, w.Vrnd);
+        PermuteRows(n, nch, r.Z, site, w.Zrnd);
+    }
+    // 3-4.
+    if (distances) {
+        EucliDistMV(n, nch, w.Trnd, w.DTrnd);
+        EucliDistMV(n, nch, w.Vrnd, w.DVrnd);
+        EucliDistMV(n, nch, w.Zrnd, w.DZrnd);
+    }
+    double* F_X = modeValues;
+    double* F_T = modeValues + r.nEnv;
+    double* F_trait = modeValues + 2 * r.nEnv;                 // [nEnv][nch]
+    double* F_P = modeValues + r.nEnv * (2 + nch);
+    double* F_R = F_P + r.nEnv;
+    double* F_F = F_R + r.nEnv;
+    if (ro == 5) {
+        for (int f = 0; f < r.nEnv; f++) F_T[f] = PseudoF(r, w.DTrnd, cur.anovaGroups[f], nullptr);
+        for (int f = 0; f < r.nEnv; f++)
+            for (int j = 0; j < nch; j++) {
+                F_trait[f * nch + j] = 0;
+                if (r.selectedTraits[j] != 1) continue;
+                EucliDistMVSelectOne(n, nch, w.Trnd, w.DTrnd, j + 1);
+                F_trait[f * nch + j] = PseudoF(r, w.DTrnd, cur.anovaGroups[f], nullptr);
+            }
+    } else if (correlations) {
+        nulls[st::TE] = cmp(nch, r.nEnv, w.Trnd, r.E, w.DTrnd, r.DE);
+        nulls[st::TY] = cmp(nch, o, w.Trnd, r.Y, w.DTrnd, r.DY);
+        nulls[st::VE] = cmp(nch, r.nEnv, w.Vrnd, r.E, w.DVrnd, r.DE);
+        nulls[st::ZY] = cmp(nch, r.nAxesY, w.Zrnd, r.scoresY, w.DZrnd, r.DY);
+    }
+    // 5. X and P.
+    if (taxa) {
+        PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
+        MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
+                                         r.weight_OTUs, r.restrictRaoWithinOpt);
+        if (phyl) {
+            PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
+            MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
+                                             r.weight_OTUs, r.restrictRaoWithinOpt);
+        }
+    } else {
+        PermuteRows(n, r.nTypes, r.X, site, w.Xrnd);
+        if (phyl) PermuteRows(n, r.nTaxa, r.P, site, w.Prnd);
+    }
+    if (ro != 4) EucliDistMV(n, r.nTypes, w.Xrnd, w.DXrnd);
+    if (phyl && distances) EucliDistMV(n, r.nTaxa, w.Prnd, w.DPrnd);
+    // 6.
+    double XT = 0;
+    if (correlations) {
+        nulls[st::XE] = cmp(r.nTypes, r.nEnv, w.Xrnd, r.E, w.DXrnd, r.DE);
+        XT = one ? cmp(r.nTypes, nch, w.Xrnd, cur.T, w.DXrnd, cur.DT)
+                 : cmp(r.nTypes, nch, w.Xrnd, w.Trnd, w.DXrnd, w.DTrnd);
+        nulls[st::XY] = cmp(r.nTypes, o, w.Xrnd, r.Y, w.DXrnd, r.DY);
+        if (firstOrder) {
+            nulls[st::XE_T] = PartialCorrelation(nulls[st::XE], XT, one ? cs[ev::TE] : nulls[st::TE]);
+            nulls[st::XY_T] = PartialCorrelation(nulls[st::XY], XT, one ? cs[ev::TY] : nulls[st::TY]);
+        } else if (ro == 2) {
+            double** Tc = one ? cur.T : w.Trnd;
+            nulls[st::XE_T] = PartialMatrixCorrelation(pw, n, r.nTypes, r.nEnv, w.Xrnd, r.E, 2,
+                                                       ratio, {{nch, r.selectedTraits, Tc}});
+            nulls[st::XY_T] = PartialMatrixCorrelation(pw, n, r.nTypes, o, w.Xrnd, r.Y, 2, ratio,
+                                                       {{nch, r.selectedTraits, Tc}});
+        }
+    }
+    aux->XT = XT;
+    // 7. The phylogenetic side against the current trait side.
+    if (phyl && correlations) {
+        double& PE = nulls[st::PE];
+        double& PT = nulls[st::PT];
+        double& PX = nulls[st::PX];
+        PE = cmp(r.nTaxa, r.nEnv, w.Prnd, r.E, w.DPrnd, r.DE);
+        PT = cmp(r.nTaxa, nch, w.Prnd, cur.T, w.DPrnd, cur.DT);
+        PX = cmp(r.nTaxa, r.nTypes, w.Prnd, cur.X, w.DPrnd, cur.DX);
+        if (firstOrder) {
+            const double a = cmp(r.nTaxa, nch, cur.P, w.Trnd, cur.DP, w.DTrnd);
+            const double b = cmp(r.nTaxa, r.nTypes, cur.P, w.Xrnd, cur.DP, w.DXrnd);
+            nulls[st::PE_T] = PartialCorrelation(PE, PT, cs[ev::TE]);
+            nulls[st::PE_X] = PartialCorrelation(PE, PX, cs[ev::XE]);
+            nulls[st::TE_P] = PartialCorrelation(nulls[st::TE], a, cs[ev::PE]);
+            nulls[st::XE_P] = PartialCorrelation(nulls[st::XE], b, cs[ev::PE]);
+            nulls[st::PX_T] = PartialCorrelation(PX, PT, cs[ev::XT]);
+            if (one)
+                nulls[st::XE_TP] = PartialCorrelation(nulls[st::XE_P], cs[ev::TE_P],
+                                                      PartialCorrelation(XT, b, cs[ev::PT]));
+            else
+                nulls[st::XE_TP] = PartialCorrelation(nulls[st::XE_P], nulls[st::TE_P],
+                                                      PartialCorrelation(XT, b, a));
+        } else if (ro == 2) {
+            const int* sel = r.selectedTraits;
+            nulls[st::PE_T] = PartialMatrixCorrelation(pw, n, r.nTaxa, r.nEnv, w.Prnd, r.E, 2,
+                                                       ratio, {{nch, sel, cur.T}});
+            nulls[st::PE_X] = PartialMatrixCorrelation(pw, n, r.nTaxa, r.nEnv, w.Prnd, r.E, 2,
+                                                       ratio, {{r.nTypes, nullptr, cur.X}});
+            nulls[st::TE_P] = PartialMatrixCorrelation(pw, n, nch, r.nEnv, w.Trnd, r.E, 2, ratio,
+                                                       {{r.nTaxa, nullptr, cur.P}});
+            nulls[st::XE_P] = PartialMatrixCorrelation(pw, n, r.nTypes, r.nEnv, w.Xrnd, r.E, 2,
+                                                       ratio, {{r.nTaxa, nullptr, cur.P}});
+            nulls[st::PX_T] = PartialMatrixCorrelation(pw, n, r.nTaxa, r.nTypes, w.Prnd, cur.X, 2,
+                                                       ratio, {{nch, sel, cur.T}});
+            nulls[st::XE_TP] = PartialMatrixCorrelation(
+                pw, n, r.nTypes, r.nEnv, w.Xrnd, r.E, 2, ratio,
+                {{nch, sel, one ? cur.T : w.Trnd}, {r.nTaxa, nullptr, cur.P}});
+        }
+    }
+    // 8.
+    if (ro == 5)
+        for (int f = 0; f < r.nEnv; f++) {
+            F_X[f] = PseudoF(r, w.DXrnd, cur.anovaGroups[f], nullptr);
+            F_P[f] = phyl ? PseudoF(r, w.DPrnd, cur.anovaGroups[f], nullptr) : 0;
+        }
+    // 9-11. Diversity.
+    const bool fuzzy = UsesFuzzyDiversity(r);
+    if (taxa) {
+        PermuteRowsCols(o, r.Sb, otu, w.Srnd);
+        if (phyl) {
+            PermuteRowsCols(o, r.Sf, otu, w.Sf_rnd);
+            PermuteRows(o, r.nAxesPhyl, r.scoresPhyl, otu, w.scoresPhylRnd);
+        }
+        auto keepPresent = [&](double** A, double** out) {
+            for (int i = 0; i < n; i++)
+                for (int j = 0; j < o; j++) out[i][j] = r.W_TCAP[i][j] > 0 ? A[i][j] : 0.0;
+        };
+        double** CR;
+        double** DRs;
+        double** CF = nullptr;
+        double** DFs = nullptr;
+        bool rescale = fuzzy;
+        if (!fuzzy && !r.withinPlotPermDiversityOpt) {
+            CR = r.W_TCAP, DRs = w.Srnd;
+            CF = r.W_TCAP, DFs = w.Sf_rnd;
+        } else if (!fuzzy) {
+            for (int i = 0; i < n; i++) {
+                const int* l = lists.within[size_t(i)].data();
+                for (int j = 0; j < o; j++) w.WrndR[i][j] = r.W_TCAP[i][l[j] - 1];
+            }
+            CR = w.WrndR, DRs = r.Sb;
+            CF = w.WrndR, DFs = r.Sf;
+        } else if (!r.withinPlotPermDiversityOpt) {
+            CR = w.Xrnd, DRs = w.Srnd;
+            CF = w.Prnd, DFs = w.Sf_rnd;
+        } else {
+            keepPresent(w.Xrnd, w.WrndR);
+            CR = w.WrndR, DRs = r.Sb;
+            if (phyl) keepPresent(w.Prnd, w.WrndF);
+            CF = w.WrndF, DFs = r.Sf;
+        }
+        FunctionalDiversity(r, CR, DRs, false, r.sqrtDissimOpt_RaoTraits, rescale, w.div);
+        for (int i = 0; i < n; i++) w.Rrnd[i][0] = w.div[i];
+        if (phyl) {
+            FunctionalDiversity(r, CF, DFs, r.SfIsDissim, r.sqrtDissimOpt_RaoPhyl, rescale, w.div);
+            for (int i = 0; i < n; i++) w.Frnd[i][0] = w.div[i];
+        }
+    } else {
+        for (int i = 0; i < n; i++) {
+            w.Rrnd[i][0] = r.R[site[i] - 1];
+            if (phyl) w.Frnd[i][0] = r.F[site[i] - 1];
+        }
+    }
+    for (int i = 0; i < n; i++) w.Grnd[i][0] = r.G[site[i] - 1];
+    for (int i = 0; i < n; i++) {
+        w.Rrow[0][i] = w.Rrnd[i][0];
+        w.Grow[0][i] = w.Grnd[i][0];
+        w.Frow[0][i] = w.Frnd[i][0];
+    }
+    // 12.
+    if (distances) {
+        AbsValFunctionMV(n, 1, w.Rrnd, w.DRrnd);
+        AbsValFunctionMV(n, 1, w.Grnd, w.DGrnd);
+        if (phyl) AbsValFunctionMV(n, 1, w.Frnd, w.DFrnd);
+    }
+    if (ro == 5)
+        for (int f = 0; f < r.nEnv; f++) {
+            F_R[f] = PseudoF(r, w.DRrnd, cur.anovaGroups[f], nullptr);
+            F_F[f] = phyl ? PseudoF(r, w.DFrnd, cur.anovaGroups[f], nullptr) : 0;
+        }
+    // 13-14.
+    if (correlations) {
+        double& RE = nulls[st::RE];
+        double& GE = nulls[st::GE];
+        double& RY = nulls[st::RY];
+        RE = cmp(1, r.nEnv, w.Rrnd, r.E, w.DRrnd, r.DE);
+        GE = cmp(1, r.nEnv, w.Grnd, r.E, w.DGrnd, r.DE);
+        const double RG = cmp(1, 1, w.Grnd, w.Rrnd, w.DGrnd, w.DRrnd);
+        const double XR = one ? cmp(r.nTypes, 1, w.Xrnd, cur.Rcol, w.DXrnd, cur.DR)
+                              : cmp(r.nTypes, 1, w.Xrnd, w.Rrnd, w.DXrnd, w.DRrnd);
+        const double TR = one ? cmp(nch, 1, w.Trnd, cur.Rcol, w.DTrnd, cur.DR)
+                              : cmp(nch, 1, w.Trnd, w.Rrnd, w.DTrnd, w.DRrnd);
+        RY = cmp(1, o, w.Rrnd, r.Y, w.DRrnd, r.DY);
+        aux->XR = XR;
+        aux->TR = TR;
+        if (taxa) {
+            nulls[st::UM] = MatrixCorrelationLib(o, o, o, w.Srnd, r.M, w.Srnd, r.M, false, false,
+                                                 r.squareDistMatrixOpt, r.opt_MatrixCorr);
+            if (phyl)
+                nulls[st::BF] = MatrixCorrelationLib(o, nch, r.nAxesPhyl, cur.Bnorm,
+                                                     w.scoresPhylRnd, r.Sb, w.Sf_rnd, false,
+                                                     r.SfIsDissim, r.squareDistMatrixOpt,
+                                                     r.opt_MatrixCorr);
+        }
+        if (phyl) nulls[st::FE] = cmp(1, r.nEnv, w.Frnd, r.E, w.DFrnd, r.DE);
+        if (firstOrder) {
+            const double XE = nulls[st::XE], TE = nulls[st::TE], XY = nulls[st::XY],
+                         TY = nulls[st::TY];
+            if (!one) {
+                const double XE_R = PartialCorrelation(XE, XR, RE);
+                const double TE_R = PartialCorrelation(TE, TR, RE);
+                const double XT_R = PartialCorrelation(XT, XR, TR);
+                nulls[st::XE_TR] = PartialCorrelation(XE_R, XT_R, TE_R);
+                const double XY_R = PartialCorrelation(XY, XR, RY);
+                const double TY_R = PartialCorrelation(TY, TR, RY);
+                nulls[st::XY_TR] = PartialCorrelation(XY_R, XT_R, TY_R);
+                nulls[st::RE_G] = PartialCorrelation(RE, RG, GE);
+                aux->XE_R = XE_R, aux->TE_R = TE_R, aux->XT_R = XT_R;
+            } else {
+                const double XE_R = PartialCorrelation(XE, XR, cs[ev::RE]);
+                const double XT_R = PartialCorrelation(XT, XR, cs[ev::TR]);
+                nulls[st::XE_TR] = PartialCorrelation(XE_R, XT_R, cs[ev::TE_R]);
+                const double XY_R = PartialCorrelation(XY, XR, cs[ev::RY]);
+                nulls[st::XY_TR] = PartialCorrelation(XY_R, XT_R, cs[ev::TY_R]);
+                nulls[st::RE_G] = PartialCorrelation(RE, cs[ev::RG], cs[ev::GE]);
+                aux->XE_R = XE_R, aux->XT_R = XT_R;
+            }
+        } else if (ro == 2) {
+            double** Tc = one ? cur.T : w.Trnd;
+            double** Rc = one ? cur.Rcol : w.Rrnd;
+            nulls[st::XE_TR] = PartialMatrixCorrelation(pw, n, r.nTypes, r.nEnv, w.Xrnd, r.E, 2,
+                                                        ratio, {{nch, r.selectedTraits, Tc}, {1, nullptr, Rc}});
+            nulls[st::XY_TR] = PartialMatrixCorrelation(pw, n, r.nTypes, o, w.Xrnd, r.Y, 2, ratio,
+                                                        {{nch, r.selectedTraits, Tc}, {1, nullptr, Rc}});
+            nulls[st::RE_G] = PartialMatrixCorrelation(pw, n, 1, r.nEnv, w.Rrnd, r.E, 2, ratio,
+                                                       {{1, nullptr, one ? cur.Gcol : w.Grnd}});
+        }
+    }
+    // 15. The regression of the null traits and diversities on E.
+    if (ro == 4) {
+        const int nResp = nch + cur.nDivResponses;
+        for (int i = 0; i < n; i++) {
+            w.Trnd[i][nch] = w.Rrnd[i][0];
+            if (phyl) w.Trnd[i][nch + 1] = w.Frnd[i][0];
+        }
+        regression(n, nResp, r.nEnv, w.Trnd, r.E, w.regCoef, w.regIntercept, w.regFitted, w.regR2,
+                   w.regSS, false, nullptr, 0, false);
+        for (int k = 0; k < nResp; k++) modeValues[k] = w.regR2[k];
+        for (int f = 0; f < r.nEnv; f++)
+            for (int k = 0; k < nResp; k++) modeValues[nResp + f * nResp + k] = w.regCoef[f][k];
+    }
+}
+
+void NullStatistics::Trace(const PermTest_FunctionalPhyl_Correl_Input& r, const NullLists& lists,
+                           int k, const double* nulls, const NullAuxiliary& aux,
+                           const double* counters) const
+{
+    namespace st = statistic;
+    const NullWork& w = *w_;
+    FILE* f = r.rndFile;
+    const int n = r.ncsm, o = r.nOTU, i = k - 1;
+    const bool taxa = r.optTaxaSiteShuffle == 't';
+    const bool one = r.opt_ro == 1;
+    const int* otu = lists.otu.data();
+    const int* site = lists.site.data();
+    const bool within = r.withinPlotPermDiversityOpt;
+    // 1. The trait side.
+    if (taxa) {
+        fprintf(f, "\n\nITERATION\t%d\n", k);
+        fprintf(f, "Permuted trait matrix (Brnd):\n");
+        PrintMatrixTab(f, o, r.nch, w.Brnd, 6);
+        fprintf(f, "\nOrder of original OTUs in permuted traits matrix Brnd:\t");
+        PrintVectorTab(f, o, otu);
+        fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) generated after Brnd (Trnd = W x Brnd):\n", n, r.nch);
+    } else {
+        fprintf(f, "\nOrder of original communities in permuted traits matrix Trnd:\t");
+        PrintVectorTab(f, n, site);
+        fprintf(f, "\n\nMatrix Trnd (%d communities by %d traits) permuted by site shuffle:\n", n, r.nch);
+    }
+    PrintMatrixTab(f, n, r.nch, w.Trnd, 6);
+    if (one) {
+        fprintf(f, "\nResemblance matrix DT between %d communities:\n", n);
+        PrintLowerHalfMatrixTab(f, n, w.DTrnd, 6);
+    }
+    fprintf(f, "\nIteration %d\tRandom ro(TE) =\t%g\tCummulative frequency for ro(TE)=%g\n", i,
+            nulls[st::TE], counters[st::TE]);
+    // 2. X.
+    fprintf(f, "\n\nITERATION\t%d\n", k);
+    if (taxa) {
+        fprintf(f, "Permuted belonging matrix (Urnd) based on traits:\n");
+        PrintMatrixTab(f, o, r.nTypes, w.Urnd, 6);
+        fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Urnd:\t");
+        PrintVectorTab(f, o, otu);
+        fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated after Urnd (Xrnd = W x Urnd):\n", n, r.nTypes);
+    } else {
+        fprintf(f, "\nOrder of original communities in permuted matrix Xrnd:\t");
+        PrintVectorTab(f, n, site);
+        fprintf(f, "\n\nMatrix Xrnd (%d communities by %d PFTs) generated by site shuffle:\n", n, r.nTypes);
+    }
+    PrintMatrixTab(f, n, r.nTypes, w.Xrnd, 6);
+    if (one) {
+        fprintf(f, "\nResemblance matrix DX between %d communities:\n", n);
+        PrintLowerHalfMatrixTab(f, n, w.DXrnd, 6);
+    }
+    fprintf(f, "\nIteration %d\tRandom ro(XT) =\t%g\tRandom ro(XE) =\t%g\tRandom ro(XE.T) =\t%g\tCummulative frequency for ro(XE)=%g\tCummulative frequency for ro(XE.T)=%g\n",
+            i, aux.XT, nulls[st::XE], nulls[st::XE_T], counters[st::XE], counters[st::XE_T]);
+    // 3. P.
+    if (r.includePhylogeny) {
+        if (taxa) {
+            fprintf(f, "Permuted belonging matrix (Qrnd) based on phylogeny:\n");
+            PrintMatrixTab(f, o, r.nTaxa, w.Qrnd, 6);
+            fprintf(f, "\nOrder of original OTUs in permuted belongin matrix Qrnd:\t");
+            PrintVectorTab(f, o, otu);
+            fprintf(f, "\n\nMatrix Prnd (%d communities by %d taxa) generated after Qrnd (Prnd = W x Qrnd):\n", n, r.nTaxa);
+        } else {
+            fprintf(f, "\n\nITERATION\t%d\n", k);
+            fprintf(f, "\nOrder of original communities in permuted matrix Prnd:\t");
+            PrintVectorTab(f, n, site);
+            fprintf(f, "\n\nMatrix Prnd (%d communities by %d taxa) generated site shuffle:\n", n, r.nTaxa);
+        }
+        PrintMatrixTab(f, n, r.nTaxa, w.Prnd, 6);
+        if (one) {
+            fprintf(f, "\nResemblance matrix DP between %d communities:\n", n);
+            PrintLowerHalfMatrixTab(f, n, w.DPrnd, 6);
+        }
+        fprintf(f, "\nIteration %d\tRandom values and cummulative frequencies for the following:\n ro(PE) =\t%g\t%g\nRandom ro(PT) =\t%g\t%g\nRandom ro(PX) =\t%g\t%g\nRandom ro(PX.T) =\t%g\t%g\nRandom ro(TE.P) =\t%g\t%g\nRandom ro(XE.P) =\t%g\t%g\nRandom ro(XE.TP) =\t%g\t%g\nRandom ro(PE.T) =\t%g\t%g\nRandom ro(PE.X) =\t%g\t%g\n",
+                i, nulls[st::PE], counters[st::PE], nulls[st::PT], counters[st::PT], nulls[st::PX],
+                counters[st::PX], nulls[st::PX_T], counters[st::PX_T], nulls[st::TE_P],
+                counters[st::TE_P], nulls[st::XE_P], counters[st::XE_P], nulls[st::XE_TP],
+                counters[st::XE_TP], nulls[st::PE_T], counters[st::PE_T], nulls[st::PE_X],
+                counters[st::PE_X]);
+    }
+    // 4. R.
+    fprintf(f, "\n\nITERATION\t%d\n", k);
+    if (taxa) {
+        if (!within) {
+            fprintf(f, "Permuted similarity matrix (Srnd):\n");
+            PrintMatrixTab(f, o, o, w.Srnd, 6);
+            fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Srnd:\t");
+            PrintVectorTab(f, o, otu);
+            fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated after Srnd:\n", n);
+        } else {
+            fprintf(f, "Permuted composition matrix W (Wrnd):\n");
+            PrintMatrixTab(f, n, o, w.WrndR, 6);
+            fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated after Wrnd:\n", n);
+        }
+    } else {
+        fprintf(f, "\nOrder of original OTUs in permuted Rao diversity vector:\t");
+        PrintVectorTab(f, n, site);
+        fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated by site shuffle:\n", n);
+    }
+    PrintMatrixTab(f, 1, n, w.Rrow, 6);
+    if (one) {
+        fprintf(f, "\nResemblance matrix DR between %d communities:\n", n);
+        PrintLowerHalfMatrixTab(f, n, w.DRrnd, 6);
+        fprintf(f, "\nResemblance matrix DV between %d communities:\n", n);
+        PrintLowerHalfMatrixTab(f, n, w.DVrnd, 6);
+    }
+    // 5. G.
+    fprintf(f, "\n\nITERATION\t%d\n", k);
+    fprintf(f, "\nOrder of original OTUs in permuted Gini-Simpson diversity vector:\t");
+    PrintVectorTab(f, n, site);
+    fprintf(f, "\n\nGini-Simpson vector Grnd (%d communities) generated by site shuffle:\n", n);
+    PrintMatrixTab(f, 1, n, w.Grow, 6);
+    if (one) {
+        fprintf(f, "\nResemblance matrix DG between %d communities:\n", n);
+        PrintLowerHalfMatrixTab(f, n, w.DGrnd, 6);
+    }
+    fprintf(f, "\nIteration %d\tRandom ro(RE) =\t%g\tRandom ro(GE) =\t%g\tRandom ro(RE_G) =\t%g\tRandom ro(XR) =\t%g\tRandom ro(TR) =\t%g\tRandom ro(XE.R) =\t%g\tRandom ro(TE.R) =\t%g\tRandom ro(XT.R) =\t%g\tRandom ro(XE.TR) =\t%g\tRandom ro(RY) =\t%g\tRandom ro(VE) =\t%g\tRandom ro(ZY) =\t%g\tRandom ro(BM) =\t%g\tCummulative frequency for ro(RE)=\t%g\tCummulative frequency for ro(GE)=\t%g\tCummulative frequency for ro(RE_G)=\t%g\tCummulative frequency for ro(XE.TR)=\t%g\tCummulative frequency for ro(VE)=\t%g\tCummulative frequency for ro(RY)=\t%g\tCummulative frequency for ro(ZY)=\t%g\tCummulative frequency for ro(BM)=\t%g\n",
+            i, nulls[st::RE], nulls[st::GE], nulls[st::RE_G], aux.XR, aux.TR, aux.XE_R, aux.TE_R,
+            aux.XT_R, nulls[st::XE_TR], nulls[st::RY], nulls[st::VE], nulls[st::ZY], nulls[st::UM],
+            counters[st::RE], counters[st::GE], counters[st::RE_G], counters[st::XE_TR],
+            counters[st::VE], counters[st::RY], counters[st::ZY], counters[st::UM]);
+    // 6. F.
+    if (r.includePhylogeny) {
+        if (taxa) {
+            if (!within) {
+                fprintf(f, "Permuted phylogenetic similarity matrix (Sf_rnd):\n");
+                PrintMatrixTab(f, o, o, w.Sf_rnd, 6);
+                fprintf(f, "\nOrder of original OTUs in permuted similarity matrix Sf_rnd:\t");
+                PrintVectorTab(f, o, otu);
+                fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated after Sf_rnd:\n", n);
+            } else {
+                fprintf(f, "Permuted composition matrix W (Wrnd):\n");
+                PrintMatrixTab(f, n, o, UsesFuzzyDiversity(r) ? w.WrndF : w.WrndR, 6);
+                fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated after Wrnd:\n", n);
+            }
+        } else {
+            fprintf(f, "\nOrder of original communities in permuted phylogenetic diversity vector:\t");
+            PrintVectorTab(f, n, site);
+            fprintf(f, "\n\nRao entropy vector Rrnd (%d communities) generated by site shuffle:\n", n);
+        }
+        PrintMatrixTab(f, 1, n, w.Frow, 6);
+        if (one) {
+            fprintf(f, "\nResemblance matrix DR between %d communities:\n", n);
+            PrintLowerHalfMatrixTab(f, n, w.DFrnd, 6);
+        }
+        fprintf(f, "\nIteration %d\tRandom ro(FE) =\t%g\tCummulative frequency for ro(FE)=%g\n", i,
+                nulls[st::FE], counters[st::FE]);
+    }
+}

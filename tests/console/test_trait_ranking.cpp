@@ -1,0 +1,398 @@
+// The trait ranking (analysis menu K) end to end: the dialogue, the file named after the
+// criterion, and the ranking file checked against a brute-force evaluation of every trait
+// subset written here from the criteria's definitions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/data_fixture.h"
+#include "console/run_kelbor.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+// ---- The fixture ranking_sixFormda.txt, read back from its text. ----
+struct Data {
+    int nT = 0, nO = 0, nC = 0;
+    Matrix B;    // OTUs x traits
+    Matrix W;    // OTUs x communities
+    Matrix E;    // communities x variables
+    Matrix F;    // OTUs x OTUs phylogenetic similarity
+    std::vector<std::string> labels;
+};
+
+Data ReadFixture(const std::string& text)
+{
+    std::istringstream s(text);
+    std::string line, tok;
+    Data d;
+    std::getline(s, line);  // title
+    s >> d.nT;
+    for (int j = 0; j < d.nT; j++) {
+        s >> tok;
+        d.labels.push_back(tok);
+    }
+    for (int j = 0; j < 3 * d.nT; j++) s >> tok;  // types, ranges, states
+    s >> d.nC;
+    for (int c = 0; c < d.nC; c++) s >> tok;
+    s >> d.nO;
+    for (int c = 0; c < d.nC + 7; c++) s >> tok;
+    s >> tok;  // layout tag
+    d.B.assign(d.nO, std::vector<double>(d.nT));
+    d.W.assign(d.nO, std::vector<double>(d.nC));
+    for (auto& row : d.B)
+        for (double& x : row) s >> x;
+    for (auto& row : d.W)
+        for (double& x : row) s >> x;
+    int nE = 0;
+    s >> nE;
+    if (nE > 0) {
+        for (int i = 0; i < 2 + 2 * nE + 1; i++) s >> tok;  // tag, option, types, labels, file
+        d.E.assign(d.nC, std::vector<double>(nE));
+        for (int v = 0; v < nE; v++)
+            for (int c = 0; c < d.nC; c++) s >> d.E[c][v];
+    }
+    int nSpp = 0, smw = 0, phyl = 0, form = 0;
+    s >> nSpp >> tok >> smw >> phyl;
+    if (phyl) {
+        s >> form;
+        d.F.assign(d.nO, std::vector<double>(d.nO));
+        for (auto& row : d.F)
+            for (double& x : row) s >> x;
+    }
+    return d;
+}
+
+const Data& Six()
+{
+    static const Data d = ReadFixture(DataFixture("ranking_sixFormda.txt"));
+    return d;
+}
+
+// ---- Brute force, from the definitions. ----
+Matrix Transposed(const Matrix& A)
+{
+    Matrix T(A[0].size(), std::vector<double>(A.size()));
+    for (size_t i = 0; i < A.size(); i++)
+        for (size_t j = 0; j < A[0].size(); j++) T[j][i] = A[i][j];
+    return T;
+}
+Matrix UnitRows(Matrix A)
+{
+    for (auto& row : A) {
+        double t = 0;
+        for (double x : row) t += x;
+        for (double& x : row) x /= t;
+    }
+    return A;
+}
+Matrix Product(const Matrix& A, const Matrix& B)
+{
+    Matrix C(A.size(), std::vector<double>(B[0].size(), 0.0));
+    for (size_t i = 0; i < A.size(); i++)
+        for (size_t k = 0; k < B.size(); k++)
+            for (size_t j = 0; j < B[0].size(); j++) C[i][j] += A[i][k] * B[k][j];
+    return C;
+}
+// Euclidean distances between rows.
+Matrix Euclid(const Matrix& X)
+{
+    Matrix D(X.size(), std::vector<double>(X.size(), 0.0));
+    for (size_t i = 0; i < X.size(); i++)
+        for (size_t j = 0; j < X.size(); j++) {
+            double s = 0;
+            for (size_t k = 0; k < X[0].size(); k++) s += (X[i][k] - X[j][k]) * (X[i][k] - X[j][k]);
+            D[i][j] = std::sqrt(s);
+        }
+    return D;
+}
+// Pearson correlation of the pairs i < j (the Mantel statistic).
+double Mantel(const Matrix& A, const Matrix& B)
+{
+    std::vector<double> a, b;
+    for (size_t i = 0; i < A.size(); i++)
+        for (size_t j = i + 1; j < A.size(); j++) {
+            a.push_back(A[i][j]);
+            b.push_back(B[i][j]);
+        }
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); i++) ma += a[i], mb += b[i];
+    ma /= a.size(), mb /= b.size();
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return sab / std::sqrt(saa * sbb);
+}
+double Partial(double rxy, double rxz, double ryz)
+{
+    return (rxy - rxz * ryz) / std::sqrt((1 - rxz * rxz) * (1 - ryz * ryz));
+}
+// Gower similarity over the subset's quantitative traits: mean of 1 - |a - b| / range.
+Matrix Gower(const Data& d, const std::vector<int>& subset)
+{
+    Matrix S(d.nO, std::vector<double>(d.nO, 0.0));
+    for (int k : subset) {
+        double lo = 1e300, hi = -1e300;
+        for (int i = 0; i < d.nO; i++) lo = std::min(lo, d.B[i][k]), hi = std::max(hi, d.B[i][k]);
+        for (int i = 0; i < d.nO; i++)
+            for (int j = 0; j < d.nO; j++) S[i][j] += (1 - std::fabs(d.B[i][k] - d.B[j][k]) / (hi - lo)) / subset.size();
+    }
+    return S;
+}
+// Fuzzy belonging with each OTU its own type: each row of S as shares of its total.
+Matrix FuzzyOwnTypes(const Matrix& S) { return UnitRows(S); }
+// Community-weighted means of the subset's traits (W to unit totals), columns to unit length.
+Matrix Traits(const Data& d, const std::vector<int>& subset)
+{
+    Matrix Bs(d.nO, std::vector<double>(subset.size()));
+    for (int i = 0; i < d.nO; i++)
+        for (size_t k = 0; k < subset.size(); k++) Bs[i][k] = d.B[i][subset[k]];
+    Matrix T = Product(UnitRows(Transposed(d.W)), Bs);
+    for (size_t k = 0; k < subset.size(); k++) {
+        double s = 0;
+        for (auto& row : T) s += row[k] * row[k];
+        for (auto& row : T) row[k] /= std::sqrt(s);
+    }
+    return T;
+}
+Matrix FuzzyX(const Data& d, const std::vector<int>& subset)
+{
+    return Product(UnitRows(Transposed(d.W)), FuzzyOwnTypes(Gower(d, subset)));
+}
+// Rao entropy of each community: sum over ordered pairs of p_i p_j sqrt(1 - s_ij).
+Matrix Rao(const Data& d, const Matrix& S)
+{
+    const Matrix P = UnitRows(Transposed(d.W));
+    Matrix R(d.nC, std::vector<double>(1, 0.0));
+    for (int c = 0; c < d.nC; c++)
+        for (int i = 0; i < d.nO; i++)
+            for (int j = 0; j < d.nO; j++) R[c][0] += P[c][i] * P[c][j] * std::sqrt(std::max(0.0, 1 - S[i][j]));
+    return R;
+}
+Matrix Manhattan(const Matrix& X)
+{
+    Matrix D(X.size(), std::vector<double>(X.size(), 0.0));
+    for (size_t i = 0; i < X.size(); i++)
+        for (size_t j = 0; j < X.size(); j++) D[i][j] = std::fabs(X[i][0] - X[j][0]);
+    return D;
+}
+
+// Every subset of 1 .. n items, by size and, within a size, in lexicographic order.
+std::vector<std::vector<int>> AllSubsets(int n, int kMin, int kMax)
+{
+    std::vector<std::vector<int>> all;
+    for (int k = kMin; k <= kMax; k++) {
+        std::vector<int> s(k);
+        for (int i = 0; i < k; i++) s[i] = i;
+        for (;;) {
+            all.push_back(s);
+            int i = k - 1;
+            while (i >= 0 && s[i] == n - k + i) i--;
+            if (i < 0) break;
+            s[i]++;
+            for (int j = i + 1; j < k; j++) s[j] = s[j - 1] + 1;
+        }
+    }
+    return all;
+}
+
+std::string Labels(const Data& d, const std::vector<int>& s)
+{
+    std::string t;
+    for (int k : s) t += d.labels[k] + "\t";
+    return t;
+}
+
+struct Evaluated {
+    std::vector<int> subset;
+    double value;
+};
+
+std::string Format(const char* fmt, double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, fmt, v);
+    return b;
+}
+
+// The body of a ranking file expected from the brute force: the per-size lines, the list
+// of the best and the per-size summary of the subset ranking.
+std::string ExpectedSubsetRanking(const Data& d, const std::vector<Evaluated>& all, bool absolute,
+                                  const std::string& listHeading)
+{
+    auto key = [&](double v) { return absolute ? std::fabs(v) : v; };
+    std::string perSize, summary, list = listHeading;
+    for (int k = 1; k <= d.nT; k++) {
+        const Evaluated* best = nullptr;
+        for (const Evaluated& e : all)
+            if (int(e.subset.size()) == k && (!best || key(e.value) > key(best->value))) best = &e;
+        perSize += "Ranking criterion value, and optimal subset with " + std::to_string(k) + " traits: \t" +
+                   Format("%-12.6g", best->value) + "\t" + Labels(d, best->subset) + "\n";
+        summary += Format("%-13.6g", best->value) + "\t" + Labels(d, best->subset) + "\n";
+    }
+    std::vector<Evaluated> sorted;
+    for (const Evaluated& e : all)
+        if (key(e.value) > 0) sorted.push_back(e);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Evaluated& a, const Evaluated& b) { return std::fabs(a.value) > std::fabs(b.value); });
+    if (sorted.size() > 100) sorted.resize(100);
+    for (const Evaluated& e : sorted) list += Format("%-12.6g", e.value) + "\t" + Labels(d, e.subset) + "\n";
+    return perSize + list +
+           "\n\nTrait subsets with maximum rank for each number of traits:\nTRC         \tSubset of traits\n" + summary;
+}
+
+// The field as a number (trailing blanks of a padded field allowed).
+bool AsNumber(std::string field, double* value)
+{
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    if (field.empty()) return false;
+    char* end = nullptr;
+    *value = std::strtod(field.c_str(), &end);
+    return *end == 0;
+}
+
+// Compares two texts line by line and field by field (tab-separated): numbers within
+// a relative 1e-5 (the file holds 6 significant digits), other fields exactly.
+void ExpectSameReport(const std::string& actual, const std::string& expected)
+{
+    const std::vector<std::string> a = Lines(actual), e = Lines(expected);
+    ASSERT_EQ(a.size(), e.size()) << actual;
+    for (size_t i = 0; i < a.size(); i++) {
+        std::vector<std::string> fa, fe;
+        std::stringstream sa(a[i]), se(e[i]);
+        std::string f;
+        while (std::getline(sa, f, '\t')) fa.push_back(f);
+        while (std::getline(se, f, '\t')) fe.push_back(f);
+        ASSERT_EQ(fa.size(), fe.size()) << "line " << i << ": " << a[i] << " vs " << e[i];
+        for (size_t j = 0; j < fa.size(); j++) {
+            double va = 0, ve = 0;
+            const bool numbers = AsNumber(fa[j], &va) && AsNumber(fe[j], &ve);
+            if (numbers)
+                EXPECT_NEAR(va, ve, 1e-5 * std::max(1.0, std::fabs(ve))) << "line " << i << ": " << a[i];
+            else
+                EXPECT_EQ(fa[j], fe[j]) << "line " << i;
+        }
+    }
+}
+
+// The part of text from the first line that starts with `from` to the line before the
+// first line that starts with `to` (to the end when empty).
+std::string Between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t a = text.find(from);
+    if (a == std::string::npos) return "";
+    const size_t b = to.empty() ? std::string::npos : text.find(to, a);
+    return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+// ---- Running the ranking. ----
+struct Answers {
+    int criterion = 1;
+    std::string groups = "1 2 3 4 5 6 7 8";  // each OTU its own type
+    int fuzzy = 1;
+    int congruence = 1;
+    bool resemblanceAsked = true;  // not for criteria 10 and 16
+    int resemblance = 6;
+    char mantel = 'm';
+    bool environment = true;  // the E-variables question
+    bool quantitative = true; // the log question
+    char standardize = 'y';
+    int kMin = 1, kMax = 6;
+    char intermediate = 'n';
+    std::string before;  // answers before the criterion (refused criteria)
+
+    std::string Text() const
+    {
+        std::string t = "O\ns\nV\nK\n" + before + std::to_string(criterion) + "\nk\n" + groups + "\n" +
+                        std::to_string(fuzzy) + "\n" + std::to_string(congruence) + "\n";
+        if (congruence == 1 && resemblanceAsked) t += std::to_string(resemblance) + "\n";
+        if (congruence == 1) t += std::string(1, mantel) + "\n";
+        if (environment) t += "1\n";
+        t += "2\n";
+        if (quantitative) t += "n\n";
+        t += "1\n" + std::string(1, standardize) + "\n" + std::to_string(kMin) + "\n" + std::to_string(kMax) + "\n" +
+             std::string(1, intermediate) + "\n\nC\nC\nX\n";
+        return t;
+    }
+};
+
+class RankingTest : public ::testing::Test {
+protected:
+    void UseData(const std::string& fixture)
+    {
+        folder_.Write("data.txt", DataFixture(fixture));
+        folder_.Write("sTrk.txt", "data.txt\n07Jul17\n");
+    }
+    void SetUp() override { UseData("ranking_sixFormda.txt"); }
+    KelborResult Run(const Answers& a) const { return folder_.Run(a.Text()); }
+    KelborFolder folder_;
+};
+
+std::vector<Evaluated> EvaluateAll(const Data& d, const std::function<double(const std::vector<int>&)>& criterion)
+{
+    std::vector<Evaluated> all;
+    for (const std::vector<int>& s : AllSubsets(d.nT, 1, d.nT)) all.push_back({s, criterion(s)});
+    return all;
+}
+
+// Each subset criterion computed from its definition, the ranking file's results.
+TEST_F(RankingTest, SubsetRankingsEqualABruteForceEvaluationOfEverySubset)
+{
+    const Data& d = Six();
+    const Matrix DE = Euclid(d.E);
+    auto rTE = [&](const std::vector<int>& s) { return Mantel(Euclid(Traits(d, s)), DE); };
+    auto rXE = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), DE); };
+    auto rXT = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), Euclid(Traits(d, s))); };
+    struct Case {
+        int criterion;
+        const char* file;
+        bool resemblanceAsked, absolute;
+        std::function<double(const std::vector<int>&)> value;
+        const char* listHeading;
+        const char* criterionLine;
+    };
+    const Case cases[] = {
+        {1, "sChRank_TDAP_TCAP.txt", true, false, rXE,
+         "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n",
+         "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n"},
+        {10, "sChRank_TCAP.txt", false, false, rTE,
+         "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n",
+         "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"},
+        {9, "sChRank_TDAP.txt", true, true,
+         [&](const std::vector<int>& s) { return Partial(rXE(s), rXT(s), rTE(s)); },
+         "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of traits\n",
+         "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"},
+        {16, "sChRank_AlphaDivergence.txt", false, false,
+         [&](const std::vector<int>& s) { return Mantel(Manhattan(Rao(d, Gower(d, s))), DE); },
+         "\n\nTrait subsets with maximum correlation ro(RE):\nTRC\toptimal subset of traits\n",
+         "Trait ranking criterion (TRC): 16 (alpha divergence: ro(RE))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.criterion);
+        Answers a;
+        a.criterion = c.criterion;
+        a.resemblanceAsked = c.resemblanceAsked;
+        const KelborResult run = Run(a);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(std::string("\n\nResults on file ") + c.file + "\n"), std::string::npos);
+        const std::string file = folder_.Read(c.file);
+        EXPECT_NE(file.find(c.criterionLine), std::string::npos);
+        const std::vector<Evaluated> all = EvaluateAll(d, c.value);
+        ExpectSameReport(Between(file, "Ranking criterion value, and optimal subset with 1 traits", "\nElapsed time"),
+                         ExpectedSubsetRanking(d, all, c.absolute, c.listHeading));
+    }
+}
+
+}  // namespace
