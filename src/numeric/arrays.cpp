@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 namespace {
 
 [[noreturn]] void OutOfMemory()
@@ -27,7 +29,48 @@ bool TryMalloc(uint64_t bytes)
     return true;
 }
 
+// Bookkeeping of the allocator per block (size and alignment), counted in the estimates of
+// nested arrays.
+constexpr uint64_t blockOverhead = 16;
+
+uint64_t PhysicalMemory()
+{
+    static const uint64_t bytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) return UINT64_MAX;  // unknown: no limit of our own
+        return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    }();
+    return bytes;
+}
+
+// a * b + c, saturated at UINT64_MAX.
+uint64_t SaturatedMulAdd(uint64_t a, uint64_t b, uint64_t c)
+{
+    if (b != 0 && a > (UINT64_MAX - c) / b) return UINT64_MAX;
+    return a * b + c;
+}
+
+// Bytes of n blocks of blockBytes each behind an array of n pointers (negative n: no bytes,
+// the allocator refuses it).
+uint64_t RowsBytes(int64_t n, uint64_t blockBytes)
+{
+    if (n < 0) return 0;
+    return SaturatedMulAdd(static_cast<uint64_t>(n), blockBytes + sizeof(void*), blockOverhead);
+}
+
+uint64_t BlockBytes(int64_t n, uint64_t elemSize)
+{
+    if (n < 0) return 0;
+    return SaturatedMulAdd(static_cast<uint64_t>(n), elemSize, blockOverhead);
+}
+
 } // namespace
+
+void RequireMemory(uint64_t bytes)
+{
+    if (bytes > PhysicalMemory()) OutOfMemory();
+}
 
 void* dim1D_Clear(int64_t count, uint64_t elemSize)
 {
@@ -35,6 +78,7 @@ void* dim1D_Clear(int64_t count, uint64_t elemSize)
     if (n < 0) OutOfMemory();
     if (elemSize != 0 && static_cast<uint64_t>(n) > SIZE_MAX / elemSize) OutOfMemory();
     const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(elemSize);
+    RequireMemory(bytes);
     char* block = nullptr;
     try {
         block = new char[bytes];
@@ -52,6 +96,7 @@ void* dim1D(uint64_t elemSize, int64_t count)
 
 void* dim2D(uint64_t elemSize, int64_t n1, int64_t n2)
 {
+    RequireMemory(RowsBytes(n1, BlockBytes(n2, elemSize)));
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
     for (int64_t i = 0; i < n1; i++) a[i] = dim1D(elemSize, n2);
     return a;
@@ -59,6 +104,7 @@ void* dim2D(uint64_t elemSize, int64_t n1, int64_t n2)
 
 void* dim3D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3)
 {
+    RequireMemory(RowsBytes(n1, RowsBytes(n2, BlockBytes(n3, elemSize))));
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
     for (int64_t i = 0; i < n1; i++) a[i] = dim2D(elemSize, n2, n3);
     return a;
@@ -66,6 +112,7 @@ void* dim3D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3)
 
 void* dim4D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4)
 {
+    RequireMemory(RowsBytes(n1, RowsBytes(n2, RowsBytes(n3, BlockBytes(n4, elemSize)))));
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
     for (int64_t i = 0; i < n1; i++) a[i] = dim3D(elemSize, n2, n3, n4);
     return a;
@@ -73,6 +120,7 @@ void* dim4D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4)
 
 void* dim5D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4, int64_t n5)
 {
+    RequireMemory(RowsBytes(n1, RowsBytes(n2, RowsBytes(n3, RowsBytes(n4, BlockBytes(n5, elemSize))))));
     void** a = static_cast<void**>(dim1D(sizeof(void*), n1));
     for (int64_t i = 0; i < n1; i++) a[i] = dim4D(elemSize, n2, n3, n4, n5);
     return a;

@@ -21,12 +21,26 @@ void* dim3D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3);
 void* dim4D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4);
 void* dim5D(uint64_t elemSize, int64_t n1, int64_t n2, int64_t n3, int64_t n4, int64_t n5);
 
+// Release a vector, a matrix of rows rows or a 3-D array of n1 x n2 rows and null the
+// pointer (a null one is skipped).
+template <class T>
+inline void ReleaseVector(T*& a);
+template <class T>
+inline void ReleaseMatrix(T**& a, int64_t rows);
+template <class T>
+inline void ReleaseArray3D(T***& a, int64_t n1, int64_t n2);
+
 // Release functions take the outer extents used at allocation.
 void free1D(void* a);
 void free2D(void* a, int64_t n1);
 void free3D(void* a, int64_t n1, int64_t n2);
 void free4D(void* a, int64_t n1, int64_t n2, int64_t n3);
 void free5D(void* a, int64_t n1, int64_t n2, int64_t n3, int64_t n4);
+
+// Takes the out-of-memory exit when bytes exceed the physical memory of the machine, before
+// anything is allocated or touched (the allocators check every request themselves; callers
+// check the total of a set of arrays that they allocate one by one).
+void RequireMemory(uint64_t bytes);
 
 // Estimate, in kilobytes, of the largest block that can currently be allocated.
 uint32_t MemoryCheck();
@@ -42,3 +56,24 @@ template <class T>
 inline T** newMatrix(int64_t n1, int64_t n2) { return static_cast<T**>(dim2D(sizeof(T), n1, n2)); }
 template <class T>
 inline T*** newArray3D(int64_t n1, int64_t n2, int64_t n3) { return static_cast<T***>(dim3D(sizeof(T), n1, n2, n3)); }
+
+template <class T>
+inline void ReleaseVector(T*& a)
+{
+    free1D(a);
+    a = nullptr;
+}
+
+template <class T>
+inline void ReleaseMatrix(T**& a, int64_t rows)
+{
+    free2D(a, rows);
+    a = nullptr;
+}
+
+template <class T>
+inline void ReleaseArray3D(T***& a, int64_t n1, int64_t n2)
+{
+    free3D(a, n1, n2);
+    a = nullptr;
+}

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 void Bell()
@@ -95,11 +97,28 @@ FILE* fopenck(const char* name, const char* folder, const char* mode)
     std::string path = folder ? folder : "";
     path += name;
     FILE* f = std::fopen(path.c_str(), mode);
+    struct stat st;
+    if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(f);
+        f = nullptr;
+    }
     if (f == nullptr) {
         std::fprintf(stderr, "\ncan't open %s \n", path.c_str());
         Bell();
     }
     return f;
+}
+
+bool RestOfFileHolds(FILE* stream, uint64_t bytes)
+{
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    const long at = std::ftell(stream);
+    if (at < 0) return true;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    // Characters pushed back by the readers sit before the position ftell reports.
+    const uint64_t rest = size > static_cast<uint64_t>(at) ? size - static_cast<uint64_t>(at) : 0;
+    return bytes <= rest;
 }
 
 int ScanChar(FILE* stream, const char* accepted, const char* what)

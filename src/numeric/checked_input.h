@@ -8,12 +8,21 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
 // Joins folder (may be null; it carries its own separator) and name, and opens the path.
-// On failure reports "can't open" with the path and returns null; never throws.
+// Only a regular file opens (a folder, a device or a pipe does not). On failure reports
+// "can't open" with the path and returns null; never throws.
 FILE* fopenck(const char* name, const char* folder, const char* mode);
+
+// True when the rest of the file, from the current position, has at least the given number
+// of bytes; always true for a stream whose size is not known (the console, a pipe).
+bool RestOfFileHolds(FILE* stream, uint64_t bytes);
+// The fewest bytes that hold n values: every value but the last takes at least a character
+// and a separator.
+inline uint64_t BytesOfValues(uint64_t n) { return n > 0 ? 2 * n - 1 : 0; }
 
 namespace checked_input_detail {
 // True for the console streams, which the readers never close.

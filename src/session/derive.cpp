@@ -287,6 +287,31 @@ void SetEnvironmentKind(SessionData& d)
     if (d.optEnvVarType == 2 && d.nenv == 1) d.optEnvVarType = 1;
 }
 
+// The kind of E from the types of its variables once a step has recomputed them: 5 when
+// they differ, 4 all binary, 3 all nominal; all quantitative keeps the source's 1 (same
+// units) or 2, and is 2 otherwise.
+void SetKindFromTypes(SessionData& d)
+{
+    if (d.nenv == 0 || d.envVarType.empty()) return;
+    const int first = d.envVarType[0];
+    const bool same = std::all_of(d.envVarType.begin(), d.envVarType.end(), [first](int t) { return t == first; });
+    if (!same)
+        d.optEnvVarType = 5;
+    else if (first == 1)
+        d.optEnvVarType = 4;
+    else if (first == 2)
+        d.optEnvVarType = 3;
+    else if (first == 3 && d.optEnvVarType != 1)
+        d.optEnvVarType = 2;
+}
+
+// Means of binary, nominal or ordinal values are quantitative.
+void RetypeAsQuantitative(SessionData& d)
+{
+    std::fill(d.envVarType.begin(), d.envVarType.end(), 3);
+    SetKindFromTypes(d);
+}
+
 // The species-by-community map of new communities, each formed from the old communities
 // listed for it: '1' where the species occurs in one of them.
 void RebuildSpeciesMap(SessionData& d, const std::vector<std::vector<int>>& sources)
@@ -332,8 +357,7 @@ void PoolByGroups(SessionData& d, int groups, const std::vector<int>& groupOf,
         ConcentrateGroups(oldCommunities, d.nenv, e.data(), eNew.data(), groups, groupOf.data(), d.nenv,
                           eachOwn.data(), 2);
         d.E = E;
-        for (int& t : d.envVarType)
-            if (t == 1) t = 3;  // averaged presences are quantitative
+        RetypeAsQuantitative(d);  // group means of every kind of variable
     }
     std::vector<std::vector<int>> sources(groups);
     for (int c = 0; c < oldCommunities; ++c) sources[groupOf[c] - 1].push_back(c);
@@ -362,11 +386,12 @@ void ChangeBetweenPairs(SessionData& d, int units, const std::vector<int>& unitO
                 for (double& x : changes[v])
                     if (x != missingValue) x = x != 0 ? 1 : 0;
                 d.envVarType[v] = 1;
-            } else if (d.envVarType[v] == 1) {
-                d.envVarType[v] = 3;  // changes of presences are -1, 0 or 1
+            } else {
+                d.envVarType[v] = 3;  // differences: of presences -1, 0 or 1, of ranks any number
             }
         }
         d.E = Transposed(changes, d.nenv, units);
+        SetKindFromTypes(d);
     }
     std::vector<std::vector<int>> sources(units);
     for (int c = 0; c < oldCommunities; ++c)
@@ -390,8 +415,7 @@ void SplitMovingWindows(SessionData& d, int width)
         auto e = RowPointers(d.E), eNew = RowPointers(E);
         SplitMovingWinPool(oldCommunities, d.nenv, e.data(), eNew.data(), width, &windows, true);
         d.E = E;
-        for (int& t : d.envVarType)
-            if (t == 1) t = 3;
+        RetypeAsQuantitative(d);  // window means of every kind of variable
     }
     std::vector<std::vector<int>> sources(windows);
     for (int j = 0; j < windows; ++j)

@@ -4,8 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "numeric/arrays.h"
 #include "numeric/checked_input.h"
@@ -55,7 +59,21 @@ int ReadCount(FILE* fp, const char* what)
     return n;
 }
 
+// Ends the reading as at the end of the file, before anything is allocated, when the rest of
+// the file is shorter than the bytes that the counts just read call for (a hand-edited count).
+void RequireRoom(FILE* fp, uint64_t bytes, const char* what)
+{
+    if (!RestOfFileHolds(fp, bytes)) FailReading(fp, what);
+}
 
+uint64_t Values(int64_t n) { return BytesOfValues(static_cast<uint64_t>(n)); }
+
+// The species section: its file name and nSpp names (a value each), the species-by-community
+// and the OTU-by-species maps (a character per entry).
+uint64_t SpeciesBytes(int64_t species, int64_t communities, int64_t otus)
+{
+    return Values(species + 1) + static_cast<uint64_t>(species) * static_cast<uint64_t>(communities + otus);
+}
 
 // The map rows of the species section: `rows` lines of `cols` characters '0' or '1'.
 void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
@@ -66,6 +84,7 @@ void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
 
 void ReadEnvironment(FILE* fp, const char* what)
 {
+    RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 1) + 1), what);  // labels, the file name, E
     envVarType = newVector<int>(nenv);
     envLabel = newMatrix<char>(nenv, labelSize);
     char first[labelSize];
@@ -93,6 +112,7 @@ void ReadEnvironment(FILE* fp, const char* what)
 
 void ReadSpecies(FILE* fp, const char* what)
 {
+    RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst), what);
     spp = newMatrix<char>(nSpp, labelSize);
     sppRelMap = newMatrix<char>(nSpp, ncsm);
     cstSppMap = newMatrix<char>(tcst, nSpp);
@@ -105,12 +125,15 @@ void ReadSpecies(FILE* fp, const char* what)
 
 void ReadPhylogeny(FILE* fp, const char* what)
 {
-    phylogenyRese = newMatrix<double>(tcst, tcst);
     ReadInt(fp, &phylogenyMatrixType, what);
     if (phylogenyMatrixType == 1 || phylogenyMatrixType == 3) {
+        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
+        phylogenyRese = newMatrix<double>(tcst, tcst);
         ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
     } else if (phylogenyMatrixType == 2) {
         nClados = ReadCount(fp, what);
+        RequireRoom(fp, Values(int64_t{nClados} * (tcst + 1)), what);
+        phylogenyRese = newMatrix<double>(tcst, tcst);
         phylogenyData = newMatrix<double>(tcst, nClados);
         phylogenyVarType = newVector<int>(nClados);
         ReadInts(fp, nClados, phylogenyVarType, what);
@@ -118,6 +141,17 @@ void ReadPhylogeny(FILE* fp, const char* what)
     } else {
         FailReading(fp, what); // no such form of phylogeny
     }
+}
+
+// Syncs the folder that holds path (best effort: a folder that cannot be opened is left).
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 }  // namespace
@@ -212,13 +246,16 @@ void SafeOutputFile::Check()
 void SafeOutputFile::Commit()
 {
     Check();
-    const bool flushed = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    // The bytes reach the disk before the name moves, so a power loss leaves the old file or
+    // the new one, never an empty one; the folder is synced so that the rename lasts too.
+    const bool flushed = std::fflush(fp_) == 0 && !std::ferror(fp_) && fsync(fileno(fp_)) == 0;
     const bool closed = std::fclose(fp_) == 0;
     fp_ = nullptr;
     if (!flushed || !closed || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         std::remove(tempPath_.c_str());
         throw 3;
     }
+    SyncFolderOf(path_);
 }
 
 void SafeOutputFile::Fail()
@@ -400,6 +437,7 @@ void OpenFormda(int /*full*/)
     TrimTrailingBlanks(dataName);
 
     nch = ReadCount(fp, what);
+    RequireRoom(fp, Values(4 * int64_t{nch}), what);  // labels, types, ranges, states
     chLabel = newMatrix<char>(nch, labelSize);
     ReadLabels(fp, nch, chLabel, what);
     chtype = newVector<int>(nch);
@@ -410,9 +448,12 @@ void OpenFormda(int /*full*/)
     ReadInts(fp, nch, onsta, what);
 
     ncsm = ReadCount(fp, what);
+    RequireRoom(fp, Values(2 * int64_t{ncsm} + 1), what);  // labels, tcst, OTUs per community
     reLabel = newMatrix<char>(ncsm, labelSize);
     ReadLabels(fp, ncsm, reLabel, what);
     tcst = ReadCount(fp, what);
+    // OTUs per community, the cover codes, then W and B (or a token of trait codes per OTU).
+    RequireRoom(fp, Values(ncsm + 7 + int64_t{tcst} * ncsm + (nch > 0 ? tcst : 0)), what);
 
     AllocateSessionVectors();
 
@@ -453,9 +494,21 @@ void OpenFormda(int /*full*/)
     traitGroups = newVector<int>(nch);
     char token[labelSize];
     if (std::fscanf(fp, "%70s", token) == 1) {
-        if (std::strcmp(token, "SMW") == 0) ReadInt(fp, &SMWSize, what);
+        // "SMW" and its size, or, in files without it, already the phylogeny flag; any
+        // other token is refused.
         int flag = 0;
-        if (std::fscanf(fp, "%d", &flag) == 1 && flag != 0) {
+        bool flagRead = false;
+        if (std::strcmp(token, "SMW") == 0) {
+            ReadInt(fp, &SMWSize, what);
+        } else {
+            char* end = nullptr;
+            const long v = std::strtol(token, &end, 10);
+            if (end == token || *end != '\0') FailReading(fp, what);
+            flag = static_cast<int>(v);
+            flagRead = true;
+        }
+        if (!flagRead) flagRead = std::fscanf(fp, "%d", &flag) == 1;
+        if (flagRead && flag != 0) {
             hasPhylogeny = true;
             ReadPhylogeny(fp, what);
         }
@@ -560,6 +613,7 @@ void OpenFormda(kelborInput* d, int full)
 
     d->hasTraits = ReadSection(fp, d->traitsTitle, what);
     nch = d->hasTraits ? ReadCount(fp, what) : 0;
+    RequireRoom(fp, Values(int64_t{nch} * (tcst + 2)), what);
     chLabel = newMatrix<char>(nch, labelSize);
     chtype = newVector<int>(nch);
     csm_Float = newMatrix<double>(tcst, nch);
@@ -571,12 +625,14 @@ void OpenFormda(kelborInput* d, int full)
     hasPhylogeny = d->hasPhylogeny != 0;
     if (hasPhylogeny) {
         phylogenyMatrixType = 1;  // the section holds no form: similarities, as imported
+        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
         phylogenyRese = newMatrix<double>(tcst, tcst);
         ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
     }
 
     d->hasCommunities = ReadSection(fp, d->communitiesTitle, what);
     ncsm = d->hasCommunities ? ReadCount(fp, what) : 0;
+    RequireRoom(fp, Values(int64_t{ncsm} * (tcst + 1)), what);
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
     ReadLabels(fp, ncsm, reLabel, what);
@@ -586,6 +642,7 @@ void OpenFormda(kelborInput* d, int full)
     CopyCut(whichSpp, d->speciesTitle);
     nSpp = d->hasSpecies ? ReadCount(fp, what) : 0;
     if (nSpp > 0) {
+        RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst) - 2, what);  // no file name here
         spp = newMatrix<char>(nSpp, labelSize);
         sppRelMap = newMatrix<char>(nSpp, ncsm);
         cstSppMap = newMatrix<char>(tcst, nSpp);
@@ -599,6 +656,7 @@ void OpenFormda(kelborInput* d, int full)
     nenv = d->hasEnvironment ? ReadCount(fp, what) : 0;
     if (nenv > 0) {
         ReadInt(fp, &optEnvVarType, what);
+        RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 2)), what);
         envLabel = newMatrix<char>(nenv, labelSize);
         envVarType = newVector<int>(nenv);
         env = newMatrix<double>(ncsm, nenv);

@@ -243,27 +243,6 @@ struct Extents {
 };
 Extents allocated;
 
-template <class T>
-void Release1D(T*& a)
-{
-    free1D(a);
-    a = nullptr;
-}
-
-template <class T>
-void Release2D(T**& a, int rows)
-{
-    if (a != nullptr) free2D(a, rows);
-    a = nullptr;
-}
-
-template <class T>
-void Release3D(T***& a, int n1, int n2)
-{
-    if (a != nullptr) free3D(a, n1, n2);
-    a = nullptr;
-}
-
 } // namespace
 
 void InitGlobals()
@@ -305,6 +284,12 @@ void NoteSessionExtents()
     allocated.nSpp = nSpp;
 }
 
+void NoteTraitExtent()
+{
+    if (!allocated.noted) NoteSessionExtents();
+    allocated.nch = nch;
+}
+
 void FreeGlobals1()
 {
     std::strcpy(whichZaraze, "NULL");
@@ -321,43 +306,48 @@ void FreeGlobals2()
     // Without a note the arrays were allocated with the current counts.
     const Extents e = allocated.noted ? allocated : Extents{true, tcst, ncsm, nch, nenv, nSpp};
 
-    Release2D(chLabel, e.nch);
-    Release2D(reLabel, e.ncsm);
-    Release3D(grLabelP, maxPartitions, e.ncsm);
-    Release3D(grCstLabelP, maxPartitions, e.tcst);
-    Release1D(nchor);
-    Release1D(weight);
-    Release1D(weight_OTUs);
-    Release1D(chtype);
-    Release1D(traitGroups);
-    Release1D(chrange);
-    Release1D(onsta);
-    Release1D(ncst);
-    Release1D(rcst);
-    Release1D(nGrPoly);
-    Release2D(cadat, e.tcst);
-    Release2D(csm_Float, e.tcst);
-    Release2D(env, e.ncsm);
-    Release2D(envLabel, e.nenv);
-    Release1D(envVarType);
-    Release1D(relSelect);
-    Release1D(eVarSelect);
-    Release1D(nGroupsP);
-    Release2D(groupRelP, maxPartitions);
-    Release2D(partLabel, maxPartitions);
-    Release1D(nGroupsCstP);
-    Release1D(whichLevelGrCstP);
-    Release2D(groupCstP, maxPartitions);
-    Release2D(partCstLabel, maxPartitions);
-    Release1D(partition_OTUs);
-    Release2D(spp, e.nSpp);
-    Release2D(sppRelMap, e.nSpp);
-    Release2D(cstSppMap, e.tcst);
+    ReleaseMatrix(chLabel, e.nch);
+    ReleaseMatrix(reLabel, e.ncsm);
+    ReleaseArray3D(grLabelP, maxPartitions, e.ncsm);
+    ReleaseArray3D(grCstLabelP, maxPartitions, e.tcst);
+    ReleaseVector(nchor);
+    ReleaseVector(weight);
+    ReleaseVector(weight_OTUs);
+    ReleaseVector(chtype);
+    ReleaseVector(traitGroups);
+    ReleaseVector(chrange);
+    ReleaseVector(onsta);
+    ReleaseVector(ncst);
+    ReleaseVector(rcst);
+    ReleaseVector(nGrPoly);
+    ReleaseMatrix(cadat, e.tcst);
+    ReleaseMatrix(csm_Float, e.tcst);
+    ReleaseMatrix(env, e.ncsm);
+    ReleaseMatrix(envLabel, e.nenv);
+    ReleaseVector(envVarType);
+    ReleaseVector(relSelect);
+    ReleaseVector(eVarSelect);
+    ReleaseVector(nGroupsP);
+    ReleaseMatrix(groupRelP, maxPartitions);
+    ReleaseMatrix(partLabel, maxPartitions);
+    ReleaseVector(nGroupsCstP);
+    ReleaseVector(whichLevelGrCstP);
+    ReleaseMatrix(groupCstP, maxPartitions);
+    ReleaseMatrix(partCstLabel, maxPartitions);
+    ReleaseVector(partition_OTUs);
+    ReleaseVector(partition_OTUs_Phyl);
+    ReleaseVector(nestingMembershipOTUs);
+    ReleaseMatrix(spp, e.nSpp);
+    ReleaseMatrix(sppRelMap, e.nSpp);
+    ReleaseMatrix(cstSppMap, e.tcst);
     // The phylogeny and the work matrix go with the data set they belong to.
-    Release2D(phylogenyRese, e.tcst);
-    Release2D(phylogenyData, e.tcst);
-    Release1D(phylogenyVarType);
-    Release2D(cstTrack, e.nch);
+    ReleaseMatrix(phylogenyRese, e.tcst);
+    ReleaseMatrix(phylogenyData, e.tcst);
+    ReleaseVector(phylogenyVarType);
+    ReleaseMatrix(cstTrack, e.nch);
+    // The flags go with the arrays they describe: nothing may read them after the release.
+    hasTraitGroups = 0;
+    hasPhylogeny = false;
 
     // The current partitions pointed into the released rows.
     groupRel = nullptr;

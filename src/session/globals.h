@@ -205,6 +205,10 @@ void GetVolumeNameIn(char* folder);
 // arrays of other sizes), so that FreeGlobals2 releases each array as it was allocated
 // even after a data check lowers tcst or nSpp.
 void NoteSessionExtents();
+// Records the current nch as the extent of the per-trait arrays after they grew by a trait;
+// the other extents stay as noted (the species arrays keep the rows a species check left
+// behind the used ones).
+void NoteTraitExtent();
 // Resets the analysis record of a session that is left.
 void FreeGlobals1();
 // Releases every array of the loaded data set (null pointers are skipped, released

@@ -26,11 +26,17 @@ constexpr int fileNameMax = 150;
 // Species names are read into rows of this size (at most 70 characters are kept).
 constexpr int speciesRowSize = 75;
 
-// A raw data file named by the user: its name and the open stream.
+// A raw data file named by the user: its name and the open stream, closed with the handle
+// (a failed import closes every raw file it opened).
 struct RawFile {
     char name[fileNameMax + 1] = "";
     FILE* fp = nullptr;
     std::string token;  // the last token read
+
+    RawFile() = default;
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    ~RawFile() { Close(); }
 
     void Open() { fp = ReadDataFileName(name); }
     // One number, a whole token: a token that is not a finite number (also one that only
@@ -38,11 +44,43 @@ struct RawFile {
     // number that begins "12cm" would leave "cm" to be read as the next value or label.
     double Number()
     {
-        if (!ReadWholeToken(fp, token)) FailReading(fp, name);
+        if (!ReadWholeToken(fp, token)) Fail();
         char* end = nullptr;
         const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !std::isfinite(x)) FailReading(fp, name);
+        if (end != token.c_str() + token.size() || !std::isfinite(x)) Fail();
         return x;
+    }
+    // Runs a checked reader on the stream. The checked readers close the file before they end
+    // the run, so the handle lets it go then.
+    template <class Reader>
+    void Read(Reader read)
+    {
+        try {
+            read(fp);
+        } catch (...) {
+            fp = nullptr;
+            throw;
+        }
+    }
+    // Ends the run as at the end of the file, before anything is allocated, when the file
+    // cannot hold the given number of values (a count typed far beyond the data).
+    void RequireValues(int64_t values)
+    {
+        if (!RestOfFileHolds(fp, BytesOfValues(static_cast<uint64_t>(std::max<int64_t>(values, 0))))) Fail();
+    }
+    // After the last value and label: anything but blanks left means the counts given were
+    // smaller than the data, which would otherwise shift silently into labels and values.
+    void RequireEnd()
+    {
+        if (!AnythingLeft(fp)) return;
+        std::fprintf(stderr, "\nFile %s holds more values than the counts given.\n", name);
+        Fail();
+    }
+    [[noreturn]] void Fail()
+    {
+        FILE* f = fp;
+        fp = nullptr;
+        FailReading(f, name);
     }
     void Close()
     {
@@ -76,7 +114,7 @@ void FillLabels(int source, int n, char** labels, RawFile& file)
         if (source == 1)
             std::snprintf(labels[i], labelSize, "%d", i + 1);
         else
-            ReadLabelToken(file.fp, labels[i], labelSize - 1, file.name);
+            file.Read([&](FILE* fp) { ReadLabelToken(fp, labels[i], labelSize - 1, file.name); });
     }
 }
 
@@ -92,6 +130,7 @@ void ReadTraits(RawFile& bFile)
     std::fprintf(out, "%s\n", lineL);
     tcst = AskCount("Number of OTUs: ");
     nch = AskCount("Enter number of traits (characters): ");
+    bFile.RequireValues(int64_t{tcst} * nch);
     onsta = newVector<int>(nch + 1);
     chtype = newVector<int>(nch + 1);
     chrange = newVector<double>(nch + 1);
@@ -113,6 +152,7 @@ void ReadTraits(RawFile& bFile)
             for (int k = 0; k < nch; ++k) csm_Float[i][k] = bFile.Number();
     }
     FillLabels(labelSource, nch, chLabel, bFile);
+    bFile.RequireEnd();
     bFile.Close();
 
     do {
@@ -132,7 +172,6 @@ void ReadTraits(RawFile& bFile)
 
 void ReadPhylogeny(RawFile& fFile)
 {
-    phylogenyRese = newMatrix<double>(tcst, tcst);
     std::fprintf(out, "%s\n", lineL);
     std::fprintf(out, "Format of phylogenetic resemblance matrix:\n");
     std::fprintf(out, "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as "
@@ -142,8 +181,12 @@ void ReadPhylogeny(RawFile& fFile)
     std::fprintf(out, "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs "
                       "by %d OTUs in the 0-1 range\n", tcst, tcst);
     std::fprintf(out, "Type option no.: ");
+    const int format = AskInt("1 2 3");
+    const int64_t n = tcst;
+    fFile.RequireValues(format == 3 ? n * (n + 1) / 2 : n * n);
+    phylogenyRese = newMatrix<double>(tcst, tcst);
     double** F = phylogenyRese;
-    switch (AskInt("1 2 3")) {
+    switch (format) {
     case 1: {
         phylogenyMatrixType = 3;
         double largest = 0;
@@ -171,6 +214,7 @@ void ReadPhylogeny(RawFile& fFile)
             for (int j = 0; j <= i; ++j) F[i][j] = F[j][i] = fFile.Number();
         break;
     }
+    fFile.RequireEnd();
     fFile.Close();
 }
 
@@ -190,8 +234,6 @@ void ReadComposition(RawFile& wFile)
 {
     std::fprintf(out, "%s\n", lineL);
     ncsm = AskCount("Enter number of communities:    ");
-    ncst = newVector<int>(ncsm);
-    reLabel = newMatrix<char>(ncsm, labelSize);
     const int labelSource = AskLabelSource("Labels for communities: \n", wFile.name,
                                            "   1  given by default \n");
     std::fprintf(out, "Format of matrix (W) with OTUs performances: \n");
@@ -200,6 +242,14 @@ void ReadComposition(RawFile& wFile)
     std::fprintf(out, "   3  Community data is a vector of OTUs performances in each community\n");
     std::fprintf(out, "Type option no.: ");
     const int layout = AskInt("1 2 3");
+    // Given by communities or by OTUs, W holds a value per OTU and community; given as
+    // vectors, only the communities' OTUs, so the file bounds nothing and the allocators
+    // compare the request with the memory.
+    const int64_t labelsInFile = labelSource == 2 ? ncsm : 0;
+    if (layout != 3) wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
+    else wFile.RequireValues(labelsInFile);
+    ncst = newVector<int>(ncsm);
+    reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
     if (layout == 1) {
         for (int c = 0; c < ncsm; ++c)
@@ -220,6 +270,7 @@ void ReadComposition(RawFile& wFile)
             for (int t = 0; t < ncst[c]; ++t) cadat[otu++][c] = wFile.Number();
     }
     FillLabels(labelSource, ncsm, reLabel, wFile);
+    wFile.RequireEnd();
     wFile.Close();
 
     for (int c = 0; c < ncsm; ++c) {
@@ -241,8 +292,10 @@ void ReadSpecies(RawFile& sFile)
     std::fprintf(out, "   2  to be created by the program\n");
     std::fprintf(out, "Type option no.: ");
     const int option = AskInt("1 2");
+    sFile.RequireValues(tcst);  // a name per OTU
     spp = newMatrix<char>(tcst, speciesRowSize);
-    for (int i = 0; i < tcst; ++i) freadlineck_Space(sFile.fp, labelSize - 1, spp[i], sFile.name);
+    for (int i = 0; i < tcst; ++i)
+        sFile.Read([&](FILE* fp) { freadlineck_Space(fp, labelSize - 1, spp[i], sFile.name); });
     sFile.Close();
     sppRelMap = newMatrix<char>(tcst, ncsm);
     cstSppMap = newMatrix<char>(tcst, tcst);
@@ -328,13 +381,15 @@ void ReadEnvironment(RawFile& eFile)
     std::fprintf(out, "%s\n", lineL);
     nenv = AskCount("Number of environmental variables: ");
     std::snprintf(envName, sizeof envName, "%s", eFile.name);
+    const int labelSource = AskLabelSource("Labels for environmental variables: \n", eFile.name,
+                                           "   1  given by default\n");
+    eFile.RequireValues(int64_t{ncsm} * nenv + (labelSource == 2 ? nenv : 0));
     env = newMatrix<double>(ncsm, nenv);
     envLabel = newMatrix<char>(nenv, labelSize);
     envVarType = newVector<int>(nenv);
-    const int labelSource = AskLabelSource("Labels for environmental variables: \n", eFile.name,
-                                           "   1  given by default\n");
     ReadEnvironmentValues(eFile, ncsm, nenv, env);
     FillLabels(labelSource, nenv, envLabel, eFile);
+    eFile.RequireEnd();
     eFile.Close();
 
     for (int c = 0; c < ncsm; ++c) {
@@ -347,40 +402,26 @@ void ReadEnvironment(RawFile& eFile)
     AskEnvironmentTypes();
 }
 
-template <class T>
-void Release1(T*& a)
-{
-    free1D(a);
-    a = nullptr;
-}
-
-template <class T>
-void Release2(T**& a, int rows)
-{
-    if (a) free2D(a, rows);
-    a = nullptr;
-}
-
 // The import's own arrays, released with the extents it allocated them with (the
 // species maps were allocated for one species per OTU).
 void ReleaseImported(int speciesRows)
 {
-    Release1(onsta);
-    Release1(chtype);
-    Release1(chrange);
-    Release2(chLabel, nch + 1);
-    Release2(csm_Float, tcst);
-    Release1(traitGroups);
-    Release2(phylogenyRese, tcst);
-    Release1(ncst);
-    Release2(reLabel, ncsm);
-    Release2(cadat, tcst);
-    Release2(spp, speciesRows);
-    Release2(sppRelMap, speciesRows);
-    Release2(cstSppMap, tcst);
-    Release2(env, ncsm);
-    Release2(envLabel, nenv);
-    Release1(envVarType);
+    ReleaseVector(onsta);
+    ReleaseVector(chtype);
+    ReleaseVector(chrange);
+    ReleaseMatrix(chLabel, nch + 1);
+    ReleaseMatrix(csm_Float, tcst);
+    ReleaseVector(traitGroups);
+    ReleaseMatrix(phylogenyRese, tcst);
+    ReleaseVector(ncst);
+    ReleaseMatrix(reLabel, ncsm);
+    ReleaseMatrix(cadat, tcst);
+    ReleaseMatrix(spp, speciesRows);
+    ReleaseMatrix(sppRelMap, speciesRows);
+    ReleaseMatrix(cstSppMap, tcst);
+    ReleaseMatrix(env, ncsm);
+    ReleaseMatrix(envLabel, nenv);
+    ReleaseVector(envVarType);
 }
 
 }  // namespace
@@ -410,8 +451,10 @@ void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E)
     } while (!file.fp);
     std::snprintf(fileName, fileNameMax + 1, "%s", file.name);
     std::snprintf(envName, sizeof envName, "%s", file.name);
+    file.RequireValues(int64_t{nCommunities} * nenv);
     *E = newMatrix<double>(nCommunities, nenv);
     ReadEnvironmentValues(file, nCommunities, nenv, *E);
+    file.RequireEnd();
     file.Close();
     AskEnvironmentTypes();
 }

@@ -238,7 +238,7 @@ void AppendSpeciesTraitDescription()
         if (const int number = SpeciesNumber(i)) used[number - 1] = true;
     onsta[nch] = static_cast<int>(std::count(used.begin(), used.end(), true));
     ++nch;
-    NoteSessionExtents();
+    NoteTraitExtent();
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ int* const resemblanceTypes[] = {&reseTypeOrd, &reseTypeClus, &reseTypeEv,   &re
                                  &keepRichness};
 int* const closingOptions[] = {&doDistrib,  &adjacentRelOpt,   &whichLevelCst,
                                &poolCSTopt, &clusMethPoolCSTs, &SMWSize};
+// The options of the record that start at 0. SMWSize, also recorded, belongs to the data file.
+int* const zeroAtStart[] = {&isHierarchical, &traitBasedOpt, &optEnvStruct, &rese_opt, &reseCstOpt,
+                            &partOpt, &reseTypeOrd, &reseTypeClus, &reseTypeEv, &reseTypeRnd,
+                            &reseTypeERank, &cohe, &groupDissMeth, &empir_opt, &keepRichness,
+                            &whichPartAOC, &whichPartCstAOC, &doDistrib, &adjacentRelOpt,
+                            &whichLevelCst, &poolCSTopt, &clusMethPoolCSTs, &fuzzy};
 
 // Number of units at the level of OTU partition i: rcst[level - 1]; -1 when the level or
 // that count lies outside the data set (the reader refuses such a record).
@@ -198,4 +204,21 @@ int ReadTrack()
     std::fclose(fp);
     trackFp = nullptr;
     return 1;
+}
+
+void ResetAnalysisOptions()
+{
+    for (char* name : resultNames) std::strcpy(name, "NULL");
+    for (int* flag : resultFlags) *flag = 0;
+    for (int* option : zeroAtStart) *option = 0;
+    fuzziness = 0;
+    whichLevelGrCST = 1;
+}
+
+void ReloadSessionData()
+{
+    FreeGlobals2();
+    OpenFormda(1);
+    ResetAnalysisOptions();
+    ReadTrack();
 }

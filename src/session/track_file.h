@@ -13,3 +13,13 @@ void WriteTrack(char full);
 // early, holds a token that is not a number, or holds counts or indices outside the
 // loaded data set.
 int ReadTrack();
+
+// Puts every scalar option of the analysis record (result names and flags, hierarchy,
+// resemblance and closing options, fuzzy and fuzziness) back to its start value. The
+// partition counts are left to the reading of the record, and SMWSize to the data file.
+void ResetAnalysisOptions();
+
+// Releases the data and loads them again from the session's files, as before an analysis
+// that follows another: the options go back to their start values before the track is read,
+// so a short track leaves none of the earlier analysis's options behind.
+void ReloadSessionData();

@@ -195,10 +195,7 @@ void IFSession()
         std::fprintf(out, "\n\n");
         if (optmain1 == 'V') {
             do {
-                if (dirtyOrig == 1) {
-                    FreeGlobals2();
-                    LoadData();
-                }
+                if (dirtyOrig == 1) ReloadSessionData();
                 Menu("ANALYSIS OF COMMUNITY STRUCTURES");
                 std::fprintf(out, "Options:\n");
                 std::fprintf(out, "   H  functional analysis \n");

@@ -78,7 +78,8 @@ TEST_F(DeriveConsoleTest, PoolingByGroupsTypedOrderedByGroups)
                                   "therefore will become quantitative.\n"));
     EXPECT_TRUE(Contains(derived_, "2 \ndry\twet\t\n4 \n"));
     EXPECT_TRUE(Contains(derived_, "\n1\t1\t\n0\t0\t\n3\t2\t\n0.666667\t1.33333\t\n"));
-    EXPECT_TRUE(Contains(derived_, "5 \n3\t3\t\npH\twet\t\nenv.txt \n5.5\t8\t\n0.666667\t0.333333\t\n"));
+    // Both variables are group means now: quantitative in different units.
+    EXPECT_TRUE(Contains(derived_, "2 \n3\t3\t\npH\twet\t\nenv.txt \n5.5\t8\t\n0.666667\t0.333333\t\n"));
     EXPECT_FALSE(Contains(derived_, "nan"));
 }
 

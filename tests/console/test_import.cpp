@@ -102,8 +102,14 @@ TEST(Import, OnlyBAndWWithDefaultLabelsAndTraitGroups)
     answers.files.phylogeny = answers.files.species = answers.files.environment = "";
     answers.traitLabels = answers.communityLabels = "1";
     answers.traitGroups = "1\nk\n1 1 2\ny";
-    const KelborResult run = answers.Run(folder);
-    EXPECT_EQ(run.status, 0);
+    // Default labels: the files end with their values.
+    answers.files.PlaceIn(folder);
+    for (const char* name : {"traits.txt", "composition.txt"}) {
+        const std::string text = folder.Read(name, false);
+        folder.Write(name, text.substr(0, text.rfind('\n', text.size() - 2) + 1));
+    }
+    const KelborResult run = folder.Run(answers.Text());
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(WithoutTimeStamp(folder.Read("s1Formda.txt", false)),
               "traits.txt \n3 \n1\t2\t3\t\n1\t2\t3\t\n0\t0\t0\t\n2\t3\t3\t\n3 \n1\t2\t3\t\n4 \n"
               "0\t0\t0\t\n0\t0\t0\t0\t0\t0\t0\t\n\n25Jun2016 \n" +

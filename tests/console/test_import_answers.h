@@ -42,6 +42,7 @@ struct ImportAnswers {
     RawFiles files;
     std::string session = "s1";
     std::string traitFileName = "traits.txt";  // what is typed at the first file prompt
+    std::string otus = "4", traitCount = "3", communities = "3", variables = "2";
     std::string traitLabels = "2";
     std::string traitLayout = "2";
     std::string traitTypes = "k\n1 2 3\ny";
@@ -65,13 +66,14 @@ struct ImportAnswers {
         t += "composition.txt\n";
         t += files.species.empty() ? "0\n" : "1\nspecies.txt\n";
         t += files.environment.empty() ? "0\n" : "1\nenvironment.txt\n";
-        t += "4\n3\n" + line(traitLabels) + line(traitLayout) + line(traitTypes) + line(traitGroups);
+        t += line(otus) + line(traitCount) + line(traitLabels) + line(traitLayout) + line(traitTypes) +
+             line(traitGroups);
         if (!files.phylogeny.empty()) t += line(phylogenyForm);
-        t += "3\n" + line(communityLabels) + line(compositionLayout);
+        t += line(communities) + line(communityLabels) + line(compositionLayout);
         if (compositionLayout == "3") t += line(counts);
         if (!files.species.empty()) t += line(speciesOption);
         if (!files.environment.empty()) {
-            t += "2\n" + line(variableLabels) + line(variableOrder) + line(variableKind);
+            t += line(variables) + line(variableLabels) + line(variableOrder) + line(variableKind);
             if (variableKind == "5") t += line(variableTypes);
         }
         return t + after;

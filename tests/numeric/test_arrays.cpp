@@ -76,6 +76,31 @@ TEST(ArraysDeathTest, ExtentsBeyondTheIntRangeReachTheAllocatorWhole)
         ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
 }
 
+TEST(ArraysDeathTest, RequestsBeyondThePhysicalMemoryEndBeforeAnythingIsAllocated)
+{
+    // 2^40 rows of one byte: each row is small, the whole is terabytes; the exit comes at once,
+    // not after a trillion small allocations.
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            dim2D(1, INT64_C(1) << 40, 1);
+        },
+        ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            dim3D(1, 1 << 20, 1 << 20, 1 << 10);
+        },
+        ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            RequireMemory(UINT64_MAX);
+        },
+        ::testing::ExitedWithCode(1), "\nOUT OF MEMORY !!!\n");
+    RequireMemory(1 << 20);  // a megabyte passes
+}
+
 namespace {
 bool NeverRefuses(uint64_t) { return true; }
 bool UpTo5000KB(uint64_t bytes) { return bytes <= 5000ull * 1024; }

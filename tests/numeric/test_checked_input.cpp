@@ -396,6 +396,44 @@ TEST(Fopenck, JoinsFolderAndNameWithoutALengthLimit)
     rmdir(folder);
 }
 
+TEST(Fopenck, OpensOnlyRegularFiles)
+{
+    // A folder opens for reading on Linux, and its first read fails as if the file had ended.
+    char folder[] = "/tmp/checked_input_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    for (const char* mode : {"r", "w"}) {
+        FILE* f = reinterpret_cast<FILE*>(1);
+        const Outcome o = Capture([&] { f = fopenck(folder, nullptr, mode); });
+        EXPECT_EQ(f, nullptr) << mode;
+        EXPECT_EQ(o.err, "\ncan't open " + std::string(folder) + " \n") << mode;
+        EXPECT_EQ(o.out, "\a") << mode;
+    }
+    rmdir(folder);
+}
+
+TEST(RestOfFileHolds, CountsTheBytesAfterThePosition)
+{
+    FILE* f = TextFile("1 2 3");  // 5 bytes: at most 3 values
+    EXPECT_EQ(BytesOfValues(3), 5u);
+    EXPECT_EQ(BytesOfValues(0), 0u);
+    EXPECT_TRUE(RestOfFileHolds(f, BytesOfValues(3)));
+    EXPECT_FALSE(RestOfFileHolds(f, BytesOfValues(4)));
+    int v = 0;
+    freadck(f, "%d", &v, "x");  // " 2 3" is left: 2 values
+    EXPECT_TRUE(RestOfFileHolds(f, BytesOfValues(2)));
+    EXPECT_FALSE(RestOfFileHolds(f, BytesOfValues(3)));
+    EXPECT_FALSE(RestOfFileHolds(f, UINT64_MAX));
+    std::fclose(f);
+
+    // A stream of unknown size bounds nothing.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* p = fdopen(ends[0], "r");
+    EXPECT_TRUE(RestOfFileHolds(p, UINT64_MAX));
+    std::fclose(p);
+    close(ends[1]);
+}
+
 TEST(ReadDataFileName, AsksUntilTheFileOpens)
 {
     char folder[] = "/tmp/data_name_XXXXXX";

@@ -263,4 +263,52 @@ TEST_F(DerivationTest, SplitMovingWindowOfEvenSize)
               std::string::npos);
 }
 
+// The kind of E after a step that recomputes its variables: means and differences are
+// quantitative, the change of a nominal variable tells only whether it changed (binary);
+// the kind follows the resulting types. The derived file is opened again (Derive reloads it).
+TEST_F(DerivationTest, RecomputedVariablesAreRetypedAndTheKindOfEFollows)
+{
+    const std::string sourceE =
+        "2 \n97Sep08 \n5 \n3\t1\t\npH\twet\t\nenv.txt \n5\t6\t-999\t7\t8\t9\t\n1\t0\t1\t1\t0\t0\t\n";
+    const std::string wet = "1\t0\t1\t1\t0\t0\t\n", soil = "1\t2\t1\t1\t3\t3\t\n", moist = "1\t2\t3\t3\t2\t1\t\n";
+    auto E = [](int n, int kind, const std::string& types, const std::string& labels, const std::string& values) {
+        return std::to_string(n) + " \n97Sep08 \n" + std::to_string(kind) + " \n" + types + "\n" + labels +
+               "\nenv.txt \n" + values;
+    };
+    const std::string change = "1\n1\n4\n1\n2\n1\nn\n";  // units (R1, R2), (R3, R4), (R5, R6)
+    const std::string pool = "1\n1\n3\n2\n1\ny\n3 3\n1\nn\n";  // groups R1-R3, R4-R6
+    const std::string windows = "1\n1\n5\n4\n1\nn\n";          // windows of 2 communities
+    struct Case {
+        const char* what;
+        std::string env, answers;
+        std::vector<int> types;
+        int kind;
+    };
+    const Case cases[] = {
+        {"change of binary, nominal and ordinal",
+         E(3, 5, "1\t2\t4\t", "wet\tsoil\tmoist\t", wet + soil + moist), change, {3, 1, 3}, 5},
+        {"change of a nominal variable alone", E(1, 3, "2\t", "soil\t", soil), change, {1}, 4},
+        {"change of binary and nominal", E(2, 5, "1\t2\t", "wet\tsoil\t", wet + soil), change, {3, 1}, 5},
+        {"pooling of binary and ordinal", E(2, 5, "1\t4\t", "wet\tmoist\t", wet + moist), pool, {3, 3}, 2},
+        {"windows of binary and ordinal", E(2, 5, "1\t4\t", "wet\tmoist\t", wet + moist), windows, {3, 3}, 2},
+        {"windows of binary variables", E(1, 4, "1\t", "wet\t", wet), windows, {3}, 2},
+        {"pooling of one quantitative variable in its units",
+         E(1, 1, "3\t", "pH\t", "5\t6\t-999\t7\t8\t9\t\n"), pool, {3}, 1},
+    };
+    const std::string text = session_test::ReadFile(std::string(KELBOR_TEST_DATA) + "/derive_sourceFormda.txt");
+    ASSERT_NE(text.find(sourceE), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string variant = text;
+        variant.replace(variant.find(sourceE), sourceE.size(), c.env);
+        session_test::WriteText("kindsFormda.txt", variant);
+        Derive(c.answers, "kindsFormda.txt");
+        ASSERT_EQ(nenv, static_cast<int>(c.types.size()));
+        EXPECT_EQ(std::vector<int>(envVarType, envVarType + nenv), c.types);
+        EXPECT_EQ(optEnvVarType, c.kind);
+        EXPECT_EQ(temEnvQual, 0);  // nothing nominal is left
+        FreeGlobals2();
+    }
+}
+
 }  // namespace

@@ -38,7 +38,12 @@ void AllocateLikeLoader(bool withEnv, bool withSpecies, bool withPhylogeny)
         phylogenyRese = newMatrix<double>(tcst, tcst);
         phylogenyData = newMatrix<double>(tcst, nClados);
         phylogenyVarType = newVector<int>(nClados);
+        hasPhylogeny = 1;
     }
+    // What an analysis leaves: nesting memberships and the phylogenetic OTU partition.
+    nestingMembershipOTUs = newVector<int>(tcst);
+    partition_OTUs_Phyl = newVector<int>(tcst);
+    hasTraitGroups = 1;
     NoteSessionExtents();
 }
 
@@ -50,8 +55,12 @@ void ExpectAllReleased()
                             nGroupsCstP, groupCstP, grCstLabelP, whichLevelGrCstP, groupCst,
                             grCstLabel, groupRel, grLabel, cstTrack, ncst, cadat, csm_Float,
                             envVarType, envLabel, env, spp, sppRelMap, cstSppMap, traitGroups,
-                            phylogenyRese, phylogenyData, phylogenyVarType};
+                            phylogenyRese, phylogenyData, phylogenyVarType,
+                            nestingMembershipOTUs, partition_OTUs_Phyl};
     for (const void* a : arrays) EXPECT_EQ(a, nullptr);
+    // The flags that announce trait groups and a phylogeny go with their arrays.
+    EXPECT_EQ(hasTraitGroups, 0);
+    EXPECT_EQ(hasPhylogeny, 0);
 }
 
 void SetCounts(int otus, int communities, int traits, int variables, int species, int clados)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "common/console_capture.h"
+#include "numeric/arrays.h"
 #include "session/globals.h"
 #include "common/session_files_fixture.h"
 
@@ -53,6 +56,42 @@ TEST_F(OpenEnvTest, AsksLabelsAndFileNameThenReadsTheLayoutAndTypes)
     EXPECT_EQ(temEnvQual, 1);
     EXPECT_EQ(temEnvQuant, 1);
     free2D(E, ncsm);
+    NoteSessionExtents();
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// An import that fails on W still has the species and E files open: they are closed with it.
+TEST_F(OpenEnvTest, AFailedImportClosesEveryRawFileItOpened)
+{
+    WriteText("b.txt", "1\n2\n");
+    WriteText("w.txt", "1 x\n");
+    WriteText("s.txt", "Poa annua\nCarex flacca\n");
+    WriteText("e.txt", "6.5\n");
+    // B, no F, W, species, E; 2 OTUs, 1 trait by default labels, OTUs as rows, type 3, no
+    // groups; 1 community by default labels, by OTU: "x" ends the run.
+    WriteText("answers.txt", "b.txt\n0\nw.txt\n1\ns.txt\n1\ne.txt\n2\n1\n1\n2\nk\n3\ny\n0\n1\n1\n2\n");
+    ASSERT_NE(std::freopen("answers.txt", "r", stdin), nullptr);
+    in = stdin;
+    const int before = OpenDescriptors();
+    int thrown = 0;
+    {
+        CapturedConsole console;
+        try {
+            IFFormat();
+        } catch (int code) {
+            thrown = code;
+        }
+    }
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(OpenDescriptors(), before);
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    ReleaseMatrix(chLabel, nch + 1);  // the import keeps a spare trait label row
     NoteSessionExtents();
 }
 

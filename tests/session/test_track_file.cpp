@@ -177,6 +177,53 @@ TEST_F(TrackFileTest, AResultNameThatBeginsWithDigitsIsReadWhole)
     EXPECT_EQ(rese_opt, 6);
 }
 
+TEST_F(TrackFileTest, TheReloadAfterAnAnalysisWithAShortTrackRestoresTheStartOptions)
+{
+    // An analysis that rewrote no track (the trait ranking) leaves its options in memory.
+    WriteTrack(0);
+    SetRecord();
+    int flag = 2;
+    for (int* p : {&hasEnvRese, &hasVegOrdiCorrel, &hasEnvOrdiCorrel, &hasRoVelComplexPROB}) *p = flag++;
+    std::strcpy(whichRoVelComplex, "xVel.txt");
+    isHierarchical = 1;
+    optEnvStruct = 2;
+    whichPartAOC = whichPartCstAOC = 1;
+    whichLevelGrCST = 2;
+    doDistrib = adjacentRelOpt = 1;
+    clusMethPoolCSTs = 3;
+    dirtyOrig = 1;
+
+    ReloadSessionData();
+    EXPECT_EQ(dirtyOrig, 0);
+    EXPECT_EQ(tcst, 3);
+    EXPECT_EQ(csm_Float[2][1], 3);
+    EXPECT_STREQ(whichFormda, "dFormda.txt");
+    for (const char* name : {whichHier, whichRoVelComplex, whichEnvRese}) EXPECT_STREQ(name, "NULL");
+    for (int flagValue : {hasHier, hasEnvRese, hasVegOrdiCorrel, hasEnvOrdiCorrel, hasRoVelComplexPROB})
+        EXPECT_EQ(flagValue, 0);
+    const int options[] = {isHierarchical, traitBasedOpt, optEnvStruct, rese_opt, reseCstOpt,
+                           partOpt, fuzzy, reseTypeOrd, reseTypeClus, reseTypeEv, reseTypeRnd,
+                           reseTypeERank, cohe, groupDissMeth, empir_opt, keepRichness,
+                           whichPartAOC, whichPartCstAOC, doDistrib, adjacentRelOpt,
+                           whichLevelCst, poolCSTopt, clusMethPoolCSTs};
+    for (size_t i = 0; i < sizeof options / sizeof options[0]; ++i) EXPECT_EQ(options[i], 0) << "option " << i;
+    EXPECT_EQ(fuzziness, 0);
+    EXPECT_EQ(whichLevelGrCST, 1);
+    EXPECT_EQ(SMWSize, 1);
+
+    // With the full record the reload takes the options back from the track.
+    SetRecord();
+    WriteTrack(1);
+    rese_opt = 2;
+    fuzzy = 1;
+    dirtyOrig = 1;
+    ReloadSessionData();
+    EXPECT_EQ(rese_opt, 6);
+    EXPECT_EQ(fuzzy, 3);
+    EXPECT_STREQ(whichHier, "xHie.txt");
+    EXPECT_EQ(nGroups, 2);
+}
+
 TEST_F(TrackFileTest, AnotherTagKeepsTheDataButIgnoresTheRecord)
 {
     rese_opt = 4;
