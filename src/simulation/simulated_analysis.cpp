@@ -1,0 +1,865 @@
+// The data-set loop of the simulation experiment: for every simulated data set, fresh
+// traits, sites, environment and model parameters, one run of the assembly model, the
+// analysed data set (full, a random sample of sites or pooled grid blocks, without empty
+// communities and, when asked, without absent OTUs), its Beals smoothing, and one
+// permutation test per analysis with its reports and rejection counts.
+#include "simulation/assembly_model.h"
+#include "simulation/generators.h"
+#include "simulation/logistic.h"
+#include "simulation/rejections.h"
+#include "simulation/simulation_dialogue.h"
+#include "simulation/simulation_output.h"
+#include "simulation/simulation_reports.h"
+#include "simulation/simulation_settings.h"
+#include "simulation/step_files.h"
+
+#include "analysis/engine.h"
+#include "analysis/functional_data.h"
+#include "analysis/trait_helpers.h"
+#include "measures/beals.h"
+#include "measures/distances.h"
+#include "measures/gower.h"
+#include "numeric/arrays.h"
+#include "numeric/class_coding.h"
+#include "numeric/console.h"
+#include "numeric/fuzzy_belonging.h"
+#include "numeric/matrix_algebra.h"
+#include "numeric/ordination.h"
+#include "numeric/printers.h"
+#include "numeric/progress.h"
+#include "numeric/random_lists.h"
+#include "numeric/standardization.h"
+#include "numeric/statistics.h"
+#include "session/answers.h"
+#include "session/globals.h"
+
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_rng.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A drawn logistic centre of exactly 0 has no admissible slope; it moves to 0.01.
+double UsableCentre(double centre) { return centre == 0 ? 0.01 : centre; }
+
+// Centres of n logistic sets, then their slopes.
+void DrawLogisticSets(int n, const SimRange& centre, const SimRange& slope, double** para)
+{
+    for (int i = 0; i < n; ++i) para[i][0] = UsableCentre(RndLogisticCentre(centre.min, centre.max));
+    for (int i = 0; i < n; ++i)
+        para[i][1] = RndLogisticSlopeAdjusted(slope.min, slope.max, para[i][0]);
+}
+
+// Every array of the experiment, allocated once.
+struct Experiment {
+    explicit Experiment(const SimulationSettings& settings);
+    ~Experiment() { free3D(survival, s.nTraits, s.nOTUs); }
+
+    const SimulationSettings& s;
+    const int N, O, t, F, P;
+    MatrixOwner own;
+    // traits
+    double **B, **scaled, **base, **Bt, **traitCorr;
+    double *mean, *sd, *tmin, *tmax;
+    // sites and environment
+    double **E, **initialEnv, **siteEnv, **coords, **generated;
+    // model
+    double **abundance, **relComposition, **meanAge, **cwmExpected, **cwmActual, **extrapolation;
+    std::vector<int> siteAbundance, richness, richnessThreshold, extinctions, colonizations;
+    double **dispersal, **inertia, **density, **age;
+    double*** survival;
+    std::vector<double> fecundity;
+    std::vector<int> lifespan;
+    // analysed set, site-major
+    int nCommunities = 0, nOTUs = 0, removed = 0;
+    double **wa, **ww, **envA, **cwmA, **Ban, **relA, **waTrim, **Y, **M, **EA;
+    std::vector<int> otuOrder, richnessA;
+    // analyses
+    double **DW, **DY, **scoresY, **Sb, **U, **Esel, **DE;
+    int nAxesY = 0;
+    // engine outputs
+    double **T, **X, **V, **Z;
+    double *R, *G;
+    double *regR2, *regIntercept, *regPR2, *regSesR2, *regExpR2;
+    double **regCoef, **regPCoef, **regSesCoef, **regExpCoef;
+    AnovaArrays anovaF, anovaP, anovaSes, anovaExp;
+};
+
+Experiment::Experiment(const SimulationSettings& settings)
+    : s(settings), N(settings.nSites), O(settings.nOTUs), t(settings.nTraits),
+      F(settings.nFactors), P(settings.nPredictors)
+{
+    B = own.Make(O, t);
+    scaled = own.Make(O, t);
+    base = own.Make(O, t);
+    Bt = own.Make(t, O);
+    traitCorr = own.Make(t, t);
+    mean = own.Make(1, t)[0];
+    sd = own.Make(1, t)[0];
+    tmin = own.Make(1, t)[0];
+    tmax = own.Make(1, t)[0];
+    E = own.Make(P, N);
+    initialEnv = own.Make(P, N);
+    siteEnv = own.Make(N, P);
+    coords = own.Make(N, 2);
+    generated = own.Make(N, F);
+    abundance = own.Make(N + 1, O);
+    relComposition = own.Make(N, O);
+    meanAge = own.Make(N + 1, O + 1);
+    cwmExpected = own.Make(t, N);
+    cwmActual = own.Make(t, N);
+    extrapolation = own.Make(t, N);
+    for (std::vector<int>* v : {&siteAbundance, &richness, &richnessThreshold, &extinctions,
+                                &colonizations, &richnessA})
+        v->assign(N, 0);
+    dispersal = own.Make(O, 2);
+    inertia = own.Make(N, 2);
+    density = own.Make(O, 2);
+    age = own.Make(O, 2);
+    survival = newArray3D<double>(t, O, 2);
+    fecundity.assign(O, 0);
+    lifespan.assign(O, 0);
+    wa = own.Make(N, O);
+    ww = own.Make(N, O);
+    envA = own.Make(N, P);
+    cwmA = own.Make(N, t);
+    Ban = own.Make(O, t);
+    relA = own.Make(N, O);
+    waTrim = own.Make(N, O);
+    Y = own.Make(N, O);
+    M = own.Make(O, O);
+    EA = own.Make(P, N);
+    otuOrder.assign(O, 0);
+    DW = own.Make(N, N);
+    DY = own.Make(N, N);
+    scoresY = own.Make(N, N);
+    Sb = own.Make(O, O);
+    U = own.Make(O, O);
+    Esel = own.Make(N, P);
+    DE = own.Make(N, N);
+    T = own.Make(N, t + 2);
+    X = own.Make(N, O);
+    V = own.Make(N, t);
+    Z = own.Make(N, t);
+    R = own.Make(1, N)[0];
+    G = own.Make(1, N)[0];
+    regR2 = own.Make(1, t + 2)[0];
+    regIntercept = own.Make(1, t + 2)[0];
+    regPR2 = own.Make(1, t + 2)[0];
+    regSesR2 = own.Make(1, t + 2)[0];
+    regExpR2 = own.Make(1, t + 2)[0];
+    regCoef = own.Make(P, t + 2);
+    regPCoef = own.Make(P, t + 2);
+    regSesCoef = own.Make(P, t + 2);
+    regExpCoef = own.Make(P, t + 2);
+    for (AnovaArrays* a : {&anovaF, &anovaP, &anovaSes, &anovaExp}) {
+        a->X = own.Make(1, P)[0];
+        a->T = own.Make(1, P)[0];
+        a->R = own.Make(1, P)[0];
+        a->traits = own.Make(P, t);
+    }
+}
+
+// ---- Steps 1 and 2: traits and random parameters ----
+
+void FormTraits(Experiment& x)
+{
+    const SimulationSettings& s = x.s;
+    const int O = x.O, t = x.t;
+    if (s.traitSource == 'c') {
+        const int nBase = t - s.nProductTraits;
+        CorrToData_New(O, nBase, s.traitCorrelation, x.base, s.traitDistribution);
+        RangeColsAdjMV(O, nBase, x.base, x.scaled);
+        for (int i = 0; i < s.nProductTraits; ++i)
+            for (int o = 0; o < O; ++o)
+                x.scaled[o][nBase + i] = x.scaled[o][s.productPairs[i][0]] * x.scaled[o][s.productPairs[i][1]];
+        ZStandardizationColsMV(O, t, x.scaled, x.B);
+        TransposeMatrix(O, t, x.B, x.Bt);
+        for (int k = 0; k < t; ++k) {
+            MeanStDev(O, x.Bt[k], &x.mean[k], &x.sd[k]);
+            x.tmin[k] = *std::min_element(x.Bt[k], x.Bt[k] + O);
+            x.tmax[k] = *std::max_element(x.Bt[k], x.Bt[k] + O);
+        }
+        CorrelationMV(t, O, x.Bt, x.traitCorr);
+    } else {
+        for (int o = 0; o < O; ++o) std::copy(s.traitData[o], s.traitData[o] + t, x.B[o]);
+        RangeColsAdjMV(O, t, x.B, x.scaled);
+        std::copy(s.traitMean, s.traitMean + t, x.mean);
+        std::copy(s.traitSD, s.traitSD + t, x.sd);
+        std::copy(s.traitMin, s.traitMin + t, x.tmin);
+        std::copy(s.traitMax, s.traitMax + t, x.tmax);
+    }
+}
+
+void FormEnvironment(Experiment& x)
+{
+    const SimulationSettings& s = x.s;
+    const int N = x.N, F = x.F, P = x.P;
+    if (s.envSource != 'c') {
+        for (int v = 0; v < P; ++v) std::copy(s.initialEnv[v], s.initialEnv[v] + N, x.E[v]);
+        return;
+    }
+    if (s.spatialMode == 'p') {
+        CorrToData_SpatialAutocorrRows(N, F, s.factorCorrelation, x.coords, s.grain, x.generated,
+                                       s.envDistribution);
+    } else if (s.spatialMode == 'i') {
+        const int g = s.gridSide;
+        for (int f = 0; f < F; ++f) {
+            const int k = s.blockSize[f];
+            for (int r0 = 0; r0 < g; r0 += k)
+                for (int c0 = 0; c0 < g; c0 += k) {
+                    const double value = s.envDistribution == 1 ? gsl_rng_uniform(r) - 0.5
+                                                                : gsl_ran_gaussian(r, 1);
+                    for (int rr = r0; rr < std::min(r0 + k, g); ++rr)
+                        for (int cc = c0; cc < std::min(c0 + k, g); ++cc) x.generated[rr * g + cc][f] = value;
+                }
+        }
+    } else {
+        CorrToData_New(N, F, s.factorCorrelation, x.generated, s.envDistribution);
+    }
+    for (int f = 0; f < F; ++f)
+        if (s.zeroedFactors && s.zeroedFactors[f])
+            for (int i = 0; i < N; ++i) x.generated[i][f] = 0;
+    for (int f = 0; f < F; ++f)
+        for (int i = 0; i < N; ++i) x.E[f][i] = x.generated[i][f];
+    if (s.interactionsOpt) FormInteractionRows(F, N, x.E, s.squaredInteractionsOpt);
+    ZStandardizationRowsMV(P, N, x.E, x.E);
+    for (int v = 0; v < P; ++v) std::copy(x.E[v], x.E[v] + N, x.initialEnv[v]);
+}
+
+void DrawParameters(Experiment& x)
+{
+    const SimulationSettings& s = x.s;
+    const int N = x.N, O = x.O, t = x.t;
+    if (s.dispersalOpt && s.dispersalSource == 'r') {
+        DrawLogisticSets(O, s.dispersalCentre, s.dispersalSlope, x.dispersal);
+    } else if (s.dispersalOpt && s.dispersalSource == 't') {
+        for (int o = 0; o < O; ++o) {
+            double c = x.scaled[o][s.dispersalTrait - 1];
+            x.dispersal[o][0] = c == 0 ? 0.01 : (c == 1 ? 0.99 : c);
+        }
+        for (int o = 0; o < O; ++o)
+            x.dispersal[o][1] = RndLogisticSlopeAdjusted(s.dispersalSlope.min, s.dispersalSlope.max,
+                                                         x.dispersal[o][0]);
+    } else if (s.dispersalPara) {
+        for (int o = 0; o < O; ++o) std::copy(s.dispersalPara[o], s.dispersalPara[o] + 2, x.dispersal[o]);
+    }
+    if (s.siteSource == 'r') {
+        for (int i = 0; i < N; ++i) x.coords[i][0] = 100 * gsl_rng_uniform(r);
+        for (int i = 0; i < N; ++i) x.coords[i][1] = 100 * gsl_rng_uniform(r);
+    } else if (s.siteSource == 'g') {
+        const int g = s.gridSide;
+        for (int a = 1; a <= g; ++a)
+            for (int b = 1; b <= g; ++b) {
+                x.coords[(a - 1) * g + b - 1][0] = a;
+                x.coords[(a - 1) * g + b - 1][1] = b;
+            }
+    } else {
+        for (int i = 0; i < N; ++i) std::copy(s.coordinates[i], s.coordinates[i] + 2, x.coords[i]);
+    }
+    FormEnvironment(x);
+    if (s.inertiaSource == 'r')
+        DrawLogisticSets(N, s.inertiaCentre, s.inertiaSlope, x.inertia);
+    else
+        for (int i = 0; i < N; ++i) std::copy(s.inertiaPara[i], s.inertiaPara[i] + 2, x.inertia[i]);
+    if (s.survivalSource == 'r') {
+        for (int o = 0; o < O; ++o)
+            for (int k = 0; k < t; ++k) {
+                x.survival[k][o][0] = UsableCentre(RndLogisticCentre(s.survivalCentre.min, s.survivalCentre.max));
+                x.survival[k][o][1] = RndLogisticSlopeAdjusted(s.survivalSlope.min, s.survivalSlope.max,
+                                                               x.survival[k][o][0]);
+            }
+    } else {
+        for (int k = 0; k < t; ++k)
+            for (int o = 0; o < O; ++o) std::copy(s.survivalPara[k][o], s.survivalPara[k][o] + 2, x.survival[k][o]);
+    }
+    if (s.densitySource == 'r')
+        DrawLogisticSets(O, s.densityCentre, s.densitySlope, x.density);
+    else
+        for (int o = 0; o < O; ++o) std::copy(s.densityPara[o], s.densityPara[o] + 2, x.density[o]);
+    if (s.fecunditySource == 'r')
+        for (int o = 0; o < O; ++o)
+            x.fecundity[o] = s.fecundityRange.min + gsl_rng_uniform(r) * (s.fecundityRange.max - s.fecundityRange.min);
+    else if (s.fecundity)
+        std::copy(s.fecundity, s.fecundity + O, x.fecundity.begin());
+    if (s.lifespanSource == 'r') {
+        const int spread = s.lifespanMax - s.lifespanMin;
+        for (int o = 0; o < O; ++o)
+            x.lifespan[o] = s.lifespanMin + (spread > 0 ? static_cast<int>(gsl_rng_uniform_int(r, spread)) : 0);
+    } else {
+        std::copy(s.lifespan, s.lifespan + O, x.lifespan.begin());
+    }
+    if (s.ageSource == 'r')
+        DrawLogisticSets(O, s.ageCentre, s.ageSlope, x.age);
+    else
+        for (int o = 0; o < O; ++o) std::copy(s.agePara[o], s.agePara[o] + 2, x.age[o]);
+}
+
+// ---- Step 3: the model ----
+
+int RunModel(Experiment& x, int dataSet)
+{
+    const SimulationSettings& s = x.s;
+    for (int i = 0; i <= x.N; ++i) std::fill(x.abundance[i], x.abundance[i] + x.O, 0.0);
+    std::fill(x.siteAbundance.begin(), x.siteAbundance.end(), 0);
+    MetacommunitySimulation_Input in;
+    in.nDataSets = s.nDataSets;
+    in.currentDataSet = dataSet;
+    in.siteAbundance = x.siteAbundance.data();
+    in.nSites = x.N;
+    in.nTraits = x.t;
+    in.nOTUs = x.O;
+    in.nEnvFactors = x.F;
+    in.nPredictors = x.P;
+    in.capacity = s.capacity;
+    in.nIterations = s.nIterations;
+    in.nIterationsPerYear = s.iterationsPerYear;
+    in.dispersalOpt = s.dispersalOpt;
+    in.priorityOpt = s.priorityOpt;
+    in.lifespan = x.lifespan.data();
+    in.threshold = s.threshold;
+    in.responsePara = s.responsePara;
+    in.effectPara = s.effectPara;
+    in.coordinates = x.coords;
+    in.relComposition = x.relComposition;
+    in.abundance = x.abundance;
+    in.meanAge = x.meanAge;
+    in.envData = x.E;
+    in.traitData = x.B;
+    in.cwmExpected = x.cwmExpected;
+    in.cwmActual = x.cwmActual;
+    in.traitMin = x.tmin;
+    in.traitMax = x.tmax;
+    in.survivalPara = x.survival;
+    in.dispersalPara = x.dispersal;
+    in.densityPara = x.density;
+    in.agePara = x.age;
+    in.inertiaPara = x.inertia;
+    in.factorHasEffect = s.factorHasEffect;
+    in.feedbackOpt = s.feedbackOpt;
+    in.richnessThreshold = x.richnessThreshold.data();
+    in.richnessFinal = x.richness.data();
+    in.extinctions = x.extinctions.data();
+    in.colonizations = x.colonizations.data();
+    in.saveSteps = s.saveSteps;
+    in.interactionsOpt = s.interactionsOpt;
+    in.squaredInteractionsOpt = s.squaredInteractionsOpt;
+    in.ageWeightingOpt = s.ageWeightingOpt;
+    in.precision = sDigits;
+    MetacommunitySimulation(&in);
+    // Step 4: how far the expected CWM leaves the trait range, and the final richness.
+    for (int k = 0; k < x.t; ++k)
+        for (int j = 0; j < x.N; ++j) {
+            const double c = x.cwmExpected[k][j];
+            x.extrapolation[k][j] = c > x.tmax[k] ? c - x.tmax[k] : (c < x.tmin[k] ? c - x.tmin[k] : 0);
+        }
+    for (int j = 0; j < x.N; ++j) {
+        x.richness[j] = 0;
+        for (int o = 0; o < x.O; ++o) x.richness[j] += x.abundance[j][o] > 0;
+    }
+    // Step 6: the environment by site.
+    TransposeMatrix(x.P, x.N, x.E, x.siteEnv);
+    return in.nSteps;
+}
+
+// ---- Steps 7 to 10: the analysed data set ----
+
+// Copies site `site` into analysed row i: abundances, age-weighted abundances, environment, CWM.
+void TakeSite(Experiment& x, int i, int site)
+{
+    for (int o = 0; o < x.O; ++o) {
+        x.wa[i][o] = x.abundance[site][o];
+        x.ww[i][o] = x.abundance[site][o] * x.meanAge[site][o];
+    }
+    std::copy(x.siteEnv[site], x.siteEnv[site] + x.P, x.envA[i]);
+    for (int k = 0; k < x.t; ++k) x.cwmA[i][k] = x.cwmActual[k][site];
+    x.richnessA[i] = x.richness[site];
+}
+
+void PoolBlocks(Experiment& x)
+{
+    const int g = x.s.gridSide, k = x.s.pooledRows, b = x.s.blocksPerSide;
+    const int blocks = b * b;
+    std::vector<int> count(blocks, 0);
+    for (int i = 0; i < blocks; ++i) {
+        std::fill(x.wa[i], x.wa[i] + x.O, 0.0);
+        std::fill(x.ww[i], x.ww[i] + x.O, 0.0);
+        std::fill(x.envA[i], x.envA[i] + x.P, 0.0);
+        std::fill(x.cwmA[i], x.cwmA[i] + x.t, 0.0);
+    }
+    for (int site = 0; site < x.N; ++site) {
+        const int row = site / g, col = site % g;
+        const int block = (row / k) * b + col / k;
+        ++count[block];
+        for (int o = 0; o < x.O; ++o) {
+            x.wa[block][o] += x.abundance[site][o];
+            x.ww[block][o] += x.abundance[site][o] * x.meanAge[site][o];
+        }
+        for (int v = 0; v < x.P; ++v) x.envA[block][v] += x.siteEnv[site][v];
+        for (int q = 0; q < x.t; ++q) x.cwmA[block][q] += x.cwmActual[q][site];
+    }
+    for (int i = 0; i < blocks; ++i) {
+        const double n = count[i] > 0 ? count[i] : 1;
+        for (int o = 0; o < x.O; ++o) {
+            x.wa[i][o] /= n;
+            x.ww[i][o] /= n;
+        }
+        for (int v = 0; v < x.P; ++v) x.envA[i][v] /= n;
+        for (int q = 0; q < x.t; ++q) x.cwmA[i][q] /= n;
+        x.richnessA[i] = 0;
+        for (int o = 0; o < x.O; ++o) x.richnessA[i] += x.wa[i][o] > 0;
+    }
+    x.nCommunities = blocks;
+}
+
+bool Empty(const double* row, int n)
+{
+    for (int o = 0; o < n; ++o)
+        if (row[o] > 0) return false;
+    return true;
+}
+
+void FormAnalysedSet(Experiment& x)
+{
+    const SimulationSettings& s = x.s;
+    if (s.samplingMode == 'p') {
+        PoolBlocks(x);
+    } else {
+        std::vector<int> order(x.N);
+        if (s.samplingMode == 's') {
+            RndList(x.N, order.data());
+            for (int& site : order) --site;
+            x.nCommunities = std::min(s.sampleSize, x.N);
+        } else {
+            for (int i = 0; i < x.N; ++i) order[i] = i;
+            x.nCommunities = x.N;
+        }
+        for (int i = 0; i < x.N; ++i) TakeSite(x, i, order[i]);
+    }
+    // Empty communities move past the last analysed row, the others keeping their order.
+    int kept = 0;
+    for (int i = 0; i < x.nCommunities; ++i) {
+        if (Empty(x.wa[i], x.O)) continue;
+        if (kept != i) {
+            std::swap(x.wa[kept], x.wa[i]);
+            std::swap(x.ww[kept], x.ww[i]);
+            std::swap(x.envA[kept], x.envA[i]);
+            std::swap(x.cwmA[kept], x.cwmA[i]);
+            std::swap(x.richnessA[kept], x.richnessA[i]);
+        }
+        ++kept;
+    }
+    x.removed = x.nCommunities - kept;
+    x.nCommunities = kept;
+    // OTUs absent from every analysed community go to the end when trimming.
+    int present = 0;
+    for (int o = 0; o < x.O; ++o) {
+        bool found = false;
+        for (int i = 0; i < x.nCommunities && !found; ++i) found = x.wa[i][o] > 0;
+        if (found || s.trimAnswer != 'y') x.otuOrder[present++] = o;
+    }
+    x.nOTUs = present;
+    for (int o = 0, last = present; o < x.O; ++o)
+        if (std::find(x.otuOrder.begin(), x.otuOrder.begin() + present, o) == x.otuOrder.begin() + present)
+            x.otuOrder[last++] = o;
+    for (int o = 0; o < x.O; ++o) std::copy(x.B[x.otuOrder[o]], x.B[x.otuOrder[o]] + x.t, x.Ban[o]);
+    double** composition = s.ageWeightingOpt ? x.ww : x.wa;
+    for (int i = 0; i < x.nCommunities; ++i)
+        for (int o = 0; o < x.nOTUs; ++o) {
+            x.waTrim[i][o] = x.wa[i][x.otuOrder[o]];
+            x.relA[i][o] = composition[i][x.otuOrder[o]];
+        }
+    UnitSumRowsAdjMV(x.nCommunities, x.nOTUs, x.relA, x.relA);
+    for (int v = 0; v < x.P; ++v)
+        for (int i = 0; i < x.nCommunities; ++i) x.EA[v][i] = x.envA[i][v];
+}
+
+int PresentOTUs(const Experiment& x)
+{
+    int n = 0;
+    for (int o = 0; o < x.nOTUs; ++o) {
+        bool found = false;
+        for (int i = 0; i < x.nCommunities && !found; ++i) found = x.waTrim[i][o] > 0;
+        n += found;
+    }
+    return n;
+}
+
+// ---- Steps 14 to 19: one analysis ----
+
+void FormCommunityResemblances(Experiment& x)
+{
+    const int n = x.nCommunities, O = x.nOTUs;
+    const int code = rese_opt >= 6 && rese_opt <= 10 ? rese_opt : 6;
+    MatrixOwner work;
+    double** Vw = work.Make(n, n);
+    double** scores = work.Make(n, n);
+    std::vector<double> lambda(n);
+    int nAxes = 0;
+    bool ok = true;
+    NominalReseNonHier(n, O, x.relA, x.DW, code);
+    OrdinationLib_D(n, O, x.relA, x.DW, Vw, scores, &nAxes, lambda.data(), &ok, 1, 3, 1);
+    NominalReseNonHier(n, O, x.Y, x.DY, code);
+    OrdinationLib_D(n, O, x.Y, x.DY, Vw, scores, &nAxes, lambda.data(), &ok, 1, 3, 1);
+    x.nAxesY = std::min(nAxes, nPCOA_Y_for_Z);
+    for (int c = 0; c < n; ++c)
+        for (int a = 0; a < x.nAxesY; ++a) x.scoresY[c][a] = scores[a][c];
+}
+
+struct AnalysisOutcome {
+    SimulatedResults results;
+    RegressionResults regression;
+    AnovaResults anova;
+};
+
+AnalysisOutcome RunTest(Experiment& x, const int* traits, const int* predictors, int nSelected,
+                        FILE* rndFile)
+{
+    const int n = x.nCommunities, O = x.nOTUs, t = x.t;
+    for (int j = 0; j < t; ++j) weight[j] = traits[j];
+    if (fuzzy == 3) {
+        GowerMV(O, t, chtype, x.Ban, x.Sb, nullptr, weight);
+        FuzzyBelonging(O, O, x.Sb, nullptr, x.U, false);
+    } else {
+        GowerMV(O, t, chtype, x.Ban, x.Sb, nullptr, weight);
+        CrispBelonging(O, O, nullptr, x.U);
+    }
+    for (int v = 0, s = 0; v < x.P; ++v) {
+        if (!predictors[v]) continue;
+        if (opt_ro == 5) {
+            std::vector<double> codes(n);
+            ClassesMV(n, x.EA[v], codes.data(), 5);
+            for (int i = 0; i < n; ++i) x.Esel[i][s] = codes[i];
+        } else {
+            for (int i = 0; i < n; ++i) x.Esel[i][s] = x.EA[v][i];
+        }
+        ++s;
+    }
+    if (opt_ro != 5) {
+        CorrAdj(n, nSelected, x.Esel, x.Esel);
+        EucliDist(n, nSelected, x.Esel, x.DE);
+    }
+    std::vector<int> otuWeights(O), nesting(O), selectedCommunities(n, 1);
+    for (int o = 0; o < O; ++o) {
+        otuWeights[o] = weight_OTUs ? weight_OTUs[x.otuOrder[o]] : 1;
+        nesting[o] = nestingMembershipOTUs ? nestingMembershipOTUs[x.otuOrder[o]] : 1;
+    }
+    if (relSelect)
+        for (int i = 0; i < n; ++i) selectedCommunities[i] = relSelect[i];
+    PermTest_FunctionalPhyl_Correl_Input rec;
+    rec.niter = niter;
+    rec.nch = t;
+    rec.selectedTraits = const_cast<int*>(traits);
+    rec.nOTU = rec.nTypes = O;
+    rec.nAxesY = x.nAxesY;
+    rec.nTaxa = nTaxa;
+    rec.nEnv = nSelected;
+    rec.ncsm = n;
+    rec.relSelect = selectedCommunities.data();
+    rec.B = x.Ban;
+    rec.Sb = x.Sb;
+    rec.E = x.Esel;
+    rec.DE = x.DE;
+    rec.U = x.U;
+    rec.DY = x.DY;
+    rec.Y = x.Y;
+    rec.scoresY = x.scoresY;
+    rec.M = x.M;
+    rec.W_TDAP = rec.W_TCAP = x.relA;
+    rec.T = x.T;
+    rec.X = x.X;
+    rec.R = x.R;
+    rec.G = x.G;
+    rec.V = x.V;
+    rec.Z = x.Z;
+    rec.opt_ro = opt_ro;
+    rec.opt_MatrixCorr = opt_MatrixCorr;
+    rec.squareDistMatrixOpt = squareDistMatrixOpt;
+    rec.overfitFactorPCARegr = overfitFactorPCARegr;
+    rec.printIntermPermResults = printIntermPermResults;
+    rec.sqrtDissimOpt_RaoTraits = sqrtDissimOpt_RaoTraits;
+    rec.sqrtDissimOpt_RaoPhyl = sqrtDissimOpt_RaoPhyl;
+    rec.optRestrictPermutNullModel = optRestrictPermutNullModel;
+    rec.nestingMembershipOTUs = nesting.data();
+    rec.optTaxaSiteShuffle = optTaxaSiteShuffle;
+    rec.twoTailedTest = twoTailedTest;
+    rec.oneMatrixPermPartialCorr = oneMatrixPermPartialCorr;
+    rec.nonParametricSES_opt = nonParametricSES_opt;
+    rec.weight_OTUs = otuWeights.data();
+    rec.restrictRaoWithinOpt = restrictRaoWithinOpt;
+    rec.doBootstrapOpt = doBootstrapOpt;
+    rec.useFDFuzzyWeightedOpt = useFDFuzzyWeightedOpt;
+    rec.withinPlotPermDiversityOpt = withinPlotPermDiversityOpt;
+    rec.functionalDiversityRaoOpt = functionalDiversityRaoOpt;
+    rec.rndFile = rndFile;
+    if (opt_ro == 4) {
+        rec.regR2 = x.regR2;
+        rec.regIntercept = x.regIntercept;
+        rec.regPValueR2 = x.regPR2;
+        rec.regSesR2 = x.regSesR2;
+        rec.regExpectedR2 = x.regExpR2;
+        rec.regCoef = x.regCoef;
+        rec.regPValueCoef = x.regPCoef;
+        rec.regSesCoef = x.regSesCoef;
+        rec.regExpectedCoef = x.regExpCoef;
+    } else if (opt_ro == 5) {
+        rec.anovaF = x.anovaF;
+        rec.anovaPValue = x.anovaP;
+        rec.anovaSes = x.anovaSes;
+        rec.anovaExpected = x.anovaExp;
+    }
+    PermTest_FunctionalPhyl_Correl(&rec);
+    AnalysisOutcome out;
+    out.results = ResultsFromRecord(rec);
+    out.regression = {x.regR2, x.regPR2, x.regSesR2, x.regExpR2, x.regIntercept,
+                      x.regCoef, x.regPCoef, x.regSesCoef, x.regExpCoef};
+    out.anova = {{x.anovaF.T, x.anovaP.T, x.anovaSes.T, x.anovaExp.T},
+                 {x.anovaF.X, x.anovaP.X, x.anovaSes.X, x.anovaExp.X},
+                 {x.anovaF.R, x.anovaP.R, x.anovaSes.R, x.anovaExp.R},
+                 x.anovaF.traits, x.anovaP.traits, x.anovaSes.traits, x.anovaExp.traits};
+    return out;
+}
+
+const char noteBealsReplaced[] =
+    "\n\nNOTE THAT in all analyses below involving Beals transformed composition matrix Y, it has "
+    "been replaced by the original composition matrix (W) (e.g., matrix Y used for the correlation "
+    "r(XY) was actually matrix W).\n";
+
+void WriteResultsBlock(FILE* f, const Experiment& x, int dataSet, const int* traits,
+                       const int* predictors, const AnalysisOutcome& out)
+{
+    const SimulationSettings& s = x.s;
+    std::fprintf(f, "\n\nRESULTS WITH SIMULATED DATA %d", dataSet);
+    if (s.samplingMode == 's') {
+        std::fprintf(f, "\nThe analyses shown below were performed using a random sample with %d "
+                     "communities of the simulated metacommunity.", x.nCommunities);
+    } else {
+        std::fprintf(f, "\nThe analyses shown below were performed using the full simulated "
+                     "metacommunity with %d communities.", x.nCommunities);
+        if (x.removed > 0)
+            std::fprintf(f, "\nA total of %d empty communities were removed from the data.\n", x.removed);
+    }
+    if (s.bealsAnswer == 'w') std::fputs(noteBealsReplaced, f);
+    std::fputs("\nTraits:       ", f);
+    for (int j = 0; j < x.t; ++j) std::fprintf(f, "\t%d", j + 1);
+    std::fputs("\nTrait weights:", f);
+    for (int j = 0; j < x.t; ++j) std::fprintf(f, "\t%d", traits[j]);
+    std::fputs("\nEcosystem variables (and their interactions if included): ", f);
+    for (int v = 0; v < x.F; ++v) std::fprintf(f, "\t%d", v + 1);
+    for (int k = 0; k < x.P - x.F; ++k) {
+        int a, b;
+        InteractionPair(x.F, k, &a, &b);
+        std::fprintf(f, "\t%dx%d ", a, b);
+    }
+    std::fputs("\nEcosystem variable weights:                              ", f);
+    for (int v = 0; v < x.P; ++v) std::fprintf(f, "\t%d", predictors[v]);
+    std::fputs("\n", f);
+    std::vector<int> nesting(x.nOTUs);
+    for (int o = 0; o < x.nOTUs; ++o)
+        nesting[o] = nestingMembershipOTUs ? nestingMembershipOTUs[x.otuOrder[o]] : 1;
+    WriteTestDescription(f, x.nOTUs, nesting.data());
+    const AnalysisSelection sel{x.t, traits, x.F, x.P, predictors};
+    if (opt_ro == 4) {
+        WriteRegressionResults(f, sel, out.regression);
+    } else if (opt_ro == 5) {
+        std::vector<int> communities(x.N, 1);
+        WriteAnovaResults(f, sel, x.N, relSelect ? relSelect : communities.data(), x.nCommunities,
+                          x.Esel, out.anova);
+    } else {
+        std::fputs(useFDFuzzyWeightedOpt
+                       ? "\nThe correlations below involving R used functional diversity computed with "
+                         "FUZZY-WEIGHTED composition X.\n"
+                       : "\nThe correlations below involving R used functional diversity computed with "
+                         "composition matrix W.\n", f);
+        std::fputs(functionalDiversityRaoOpt
+                       ? "Functional diversity measured by RAO entropy.\n"
+                       : "Functional diversity measured by Euclidean Diversity Coefficient (EDC, "
+                         "Champely&Chessel 2002).\n", f);
+        if (doBootstrapOpt)
+            std::fprintf(f, "\nStatistics and corresponding probabilities, standardized effect size "
+                         "(SES), expected (E) statistic and 95%c confidence interval of the observed "
+                         "value obtained in %d bootstrap samples, and asymmetry-based P-value.\n", '%', niter);
+        else
+            std::fprintf(f, "\nStatistics and corresponding probabilities, standardized effect size "
+                         "(SES), expected (E) statistic and 95'%c' confidence limits under H0, and "
+                         "asymmetric-based P-value:\n", '%');
+        WriteEnvironmentStatistics(f, out.results);
+        WriteBealsStatistics(f, out.results);
+        int nSel = 0;
+        for (int v = 0; v < x.P; ++v) nSel += predictors[v] != 0;
+        std::fprintf(f, "\n\nSquared residuals (V) in the regression of T on %d environmental factors "
+                     "E, for %d traits by %d communities):\n", nSel, x.t, x.nCommunities);
+        PrintMatrixTab_T(f, x.nCommunities, x.t, x.V, sDigits);
+        std::fputs("\n", f);
+    }
+}
+
+bool HoldsOne(int n, const int* flags)
+{
+    for (int i = 0; i < n; ++i)
+        if (flags[i]) return true;
+    return false;
+}
+
+} // namespace
+
+void RunSimulationExperiment(SimulationSettings* settings)
+{
+    const SimulationSettings& s = *settings;
+    if (s.saveSteps) CreateStepFiles(s);
+    CreateSimulationResultFiles(s);
+    const double start = difftime_Clock_Init();
+    SetSimulationSessionState(s);
+    Experiment x(s);
+    SimulationAnalysisChoice choice;
+    RejectionCounters counters;
+    bool settingsAsked = false;
+    int lastCommunities = 0;
+    for (int d = 1; d <= s.nDataSets; ++d) {
+        FormTraits(x);
+        if (s.saveSteps && s.traitSource == 'c') AppendTraitZScores(x.O, x.t, x.B, x.mean, x.sd);
+        DrawParameters(x);
+        const int nSteps = RunModel(x, d);
+        FormAnalysedSet(x);
+        lastCommunities = x.nCommunities;
+        if (s.printPerDataSet) {
+            MatrixOwner work;
+            double** envByCommunity = work.Make(std::max(x.nCommunities, 1), x.P);
+            for (int i = 0; i < x.nCommunities; ++i) std::copy(x.envA[i], x.envA[i] + x.P, envByCommunity[i]);
+            AppendSimulatedMatrices({d, nSteps - 1, x.nCommunities, x.nOTUs, x.t, x.F, x.Ban,
+                                     x.waTrim, s.ageWeightingOpt ? x.relA : nullptr, envByCommunity});
+        }
+        if (s.bealsAnswer == 'w') {
+            for (int i = 0; i < x.nCommunities; ++i) std::copy(x.relA[i], x.relA[i] + x.nOTUs, x.Y[i]);
+        } else if (x.nCommunities > 0) {
+            BealsSmoothing(x.nCommunities, x.nOTUs, x.relA, x.relA, x.Y, false, 0, x.M, BealsIncludeOpt, 0);
+        }
+
+        bool repeat = true;
+        bool formed = false;
+        while (repeat) {
+            repeat = false;
+            if (!settingsAsked) {
+                SimulationAnalysisSettings(s, &choice);
+                settingsAsked = true;
+                formed = false;
+                const int64_t rowsT = choice.combinationMode ? choice.traitSubsetRows : 1;
+                const int64_t rowsP = choice.combinationMode ? choice.predictorSubsetRows : 1;
+                counters.Reset(rowsT, rowsP, x.t, x.P, opt_ro);
+            }
+            const bool analysable = x.nCommunities >= 3 && PresentOTUs(x) >= 2 &&
+                                    (choice.combinationMode ||
+                                     (HoldsOne(x.t, choice.traitSelection) &&
+                                      HoldsOne(x.P, choice.predictorSelection)));
+            if (!analysable) {
+                const char* message = "\nSIMULATED DATA %d: fewer than 3 non-empty communities or 2 "
+                                      "OTUs, not analysed.\n";
+                std::printf(message, d);
+                FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+                std::fprintf(f, message, d);
+                std::fclose(f);
+                counters.DataSetNotAnalysed();
+                break;
+            }
+            if (!formed) {
+                FormCommunityResemblances(x);
+                formed = true;
+            }
+            const int64_t rowsT = choice.combinationMode ? choice.traitSubsetRows : 1;
+            const int64_t rowsP = choice.combinationMode ? choice.predictorSubsetRows : 1;
+            for (int64_t pr = 0; pr < rowsP; ++pr)
+                for (int64_t tr = 0; tr < rowsT; ++tr) {
+                    const int* traits = choice.combinationMode ? choice.traitSubsets[tr] : choice.traitSelection;
+                    const int* predictors =
+                        choice.combinationMode ? choice.predictorSubsets[pr] : choice.predictorSelection;
+                    if (!HoldsOne(x.t, traits) || !HoldsOne(x.P, predictors)) continue;
+                    int nSelected = 0;
+                    for (int v = 0; v < x.P; ++v) nSelected += predictors[v] != 0;
+                    FILE* rnd = printIntermPermResults ? OpenSimulationFile("FinalSimulatedData.txt", "a") : nullptr;
+                    const AnalysisOutcome out = RunTest(x, traits, predictors, nSelected, rnd);
+                    if (rnd) std::fclose(rnd);
+                    if (s.powerMode) {
+                        counters.CountStatistics(tr, pr, out.results, s.alpha);
+                        if (opt_ro == 4)
+                            counters.CountRegression(tr, pr, traits, predictors, out.regression, s.alpha);
+                        if (opt_ro == 5) counters.CountAnova(tr, pr, nSelected, out.anova, s.alpha);
+                    }
+                    FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+                    WriteResultsBlock(f, x, d, traits, predictors, out);
+                    std::fclose(f);
+                    f = OpenSimulationFile("Summary.txt", "a");
+                    WriteSummaryLines(f, d, AnalysisSelection{x.t, traits, x.F, x.P, predictors}, opt_ro,
+                                      out.results, &out.regression, &out.anova);
+                    std::fclose(f);
+                }
+            if (s.powerMode) counters.DataSetAnalysed();
+            if (!s.powerMode && choice.combinationMode) {
+                const bool lastRowsUsed = HoldsOne(x.t, choice.traitSubsets[rowsT - 1]) &&
+                                          HoldsOne(x.P, choice.predictorSubsets[rowsP - 1]);
+                if (lastRowsUsed) {
+                    std::printf("\nRepeat analyses with the same simulated data? y/n ");
+                    if (ReadCharIn("y n") == 'y') {
+                        settingsAsked = false;
+                        repeat = true;
+                    }
+                }
+            }
+        }
+    }
+
+    if (s.powerMode) {
+        FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+        std::fprintf(f, "\n%s\n", lineL);
+        std::fputs("SIMULATION OF COMMUNITY ASSEMBLY\n", f);
+        std::fputs("FINAL RESULTS\n", f);
+        std::fprintf(f, "%s\n", version);
+        TimeStamp(f);
+        std::fprintf(f, "%s\n", lineL);
+        if (s.traitSource == 'c') {
+            const int b = s.nTraits - s.nProductTraits;
+            std::fprintf(f, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", b, b,
+                         s.traitFile);
+            PrintMatrixTab(f, b, b, s.traitCorrelation, sDigits);
+        }
+        if (s.envSource != 'c')
+            std::fprintf(f, "\nInitial ecosystem conditions (%d factors x %d sites, file %s).\n", s.nFactors,
+                         s.nSites, s.envFile);
+        std::fprintf(f, s.interactionsOpt
+                            ? "\nParameters for linear models of community responses to ecosystem conditions "
+                              "(%d traits by %d ecosystem predictor variables (and their double "
+                              "interactions), file %s): \n"
+                            : "\nParameters for linear models of community responses to ecosystem conditions "
+                              "(%d traits by %d ecosystem predictor variables, file %s): \n",
+                     s.nTraits, s.nFactors, s.responseFile);
+        PrintMatrixTab(f, s.nTraits, s.nPredictors, s.responsePara, sDigits);
+        std::fprintf(f, "\nParameters for linear models of community effects on ecosystem conditions (%d "
+                     "ecosystem variables by %d predictor traits, %s): \n", s.nFactors, s.nTraits, s.effectFile);
+        PrintMatrixTab(f, s.nFactors, s.nTraits, s.effectPara, sDigits);
+        std::fputs("\nTraits with non-zero parameters for community responses to ecosystem conditions: \n", f);
+        PrintVectorTab(f, s.nTraits, s.respondingTraits);
+        std::fprintf(f, "Specified maximum average number of individuals per community:\t%d\n", s.maxAverage);
+        std::fprintf(f, "Number of simulated data sets:\t%d\n", s.nDataSets);
+        if (counters.NotAnalysed() > 0)
+            std::fprintf(f, "Number of data sets not analysed:\t%d\n", static_cast<int>(counters.NotAnalysed()));
+        std::fprintf(f, "Number of random permutations in each test:\t%d\n", niter);
+        std::fprintf(f, "Alpha threshold for Ho rejection:\t%g\n", s.alpha);
+        std::fprintf(f, "Elapsed time (seconds): %g\n", difftime_Clock(start));
+        std::fprintf(f, "Maximum number of processors the program used: %d\n",
+                     nProcessors ? nProcessors : omp_get_num_procs());
+        const int64_t rowsT = choice.combinationMode ? choice.traitSubsetRows : 1;
+        const int64_t rowsP = choice.combinationMode ? choice.predictorSubsetRows : 1;
+        const int* traitRow[] = {choice.traitSelection};
+        const int* predictorRow[] = {choice.predictorSelection};
+        const SubsetRows rows{rowsT, rowsP, choice.combinationMode ? choice.traitSubsets : traitRow,
+                              choice.combinationMode ? choice.predictorSubsets : predictorRow};
+        const ProbabilitiesContext ctx{s.nTraits, s.nFactors, s.nPredictors, niter, s.samplingMode == 's',
+                                       lastCommunities, s.bealsAnswer == 'w'};
+        WriteRejectionProbabilities(f, counters, rows, ctx);
+        std::fclose(f);
+    }
+    ReleaseSimulationAnalysisChoice(&choice);
+}
