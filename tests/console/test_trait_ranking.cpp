@@ -327,6 +327,23 @@ struct Answers {
     }
 };
 
+// A preferences file with the defaults but for the structures switch, the count of matching
+// absences and the number of processors.
+std::string Preferences(char saveStruct, int doubleAbsence, int processors)
+{
+    return "02Dec2022\n0\n6\n6\n" + std::string(1, saveStruct) + "\nn\nn\n" + std::to_string(doubleAbsence) +
+           "\n0\n0\n1\n1\n0\n1\n1\n0\n1\n2\n" + std::to_string(processors) + "\nMon Dec 21 10:00:00 2026\n";
+}
+
+// The file without its elapsed-time line.
+std::string WithoutElapsedTime(const std::string& text)
+{
+    std::string out;
+    for (const std::string& line : Lines(text))
+        if (line.rfind("Elapsed time: ", 0) != 0) out += line + "\n";
+    return out;
+}
+
 class RankingTest : public ::testing::Test {
 protected:
     void UseData(const std::string& fixture)
@@ -393,6 +410,236 @@ TEST_F(RankingTest, SubsetRankingsEqualABruteForceEvaluationOfEverySubset)
         ExpectSameReport(Between(file, "Ranking criterion value, and optimal subset with 1 traits", "\nElapsed time"),
                          ExpectedSubsetRanking(d, all, c.absolute, c.listHeading));
     }
+}
+
+// Beta niche conservation ro(PT) x ro(TE) of every subset from its definition: the file
+// opens with the summary of the best subset of each size, followed by the whole report,
+// banner, title, both lists of the 100 best and the elapsed time included.
+TEST_F(RankingTest, NicheConservationRankingOpensWithItsSummaryAndKeepsTheWholeReport)
+{
+    const Data& d = Six();
+    const Matrix DE = Euclid(d.E);
+    const Matrix DP = Euclid(Product(UnitRows(Transposed(d.W)), UnitRows(d.F)));
+    const std::vector<Evaluated> all = EvaluateAll(d, [&](const std::vector<int>& s) {
+        const Matrix DT = Euclid(Traits(d, s));
+        return Mantel(DP, DT) * Mantel(DE, DT);
+    });
+    Answers a;
+    a.criterion = 14;
+    const KelborResult run = Run(a);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\nResults on file sChRank_BetaNicheConserv.txt\n"), std::string::npos);
+    const std::string file = folder_.Read("sChRank_BetaNicheConserv.txt");
+
+    std::string labels, types, values, perSize;
+    for (int k = 1; k <= d.nT; k++) {
+        const Evaluated* best = nullptr;
+        for (const Evaluated& e : all)
+            if (int(e.subset.size()) == k && (!best || e.value > best->value)) best = &e;
+        labels += Labels(d, best->subset) + "\n";
+        types += "8    \t";
+        values += Format("%-13.6g", best->value) + "\t";
+        perSize += "Ranking criterion values, groups and optimal subset with " + std::to_string(k) + " traits: \t" +
+                   Format("%-12.6g", best->value) + "\t8 groups\t" + Labels(d, best->subset) + "\n";
+    }
+    std::vector<Evaluated> sorted;
+    for (const Evaluated& e : all)
+        if (e.value > 0) sorted.push_back(e);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Evaluated& x, const Evaluated& y) { return x.value > y.value; });
+    std::string list;
+    for (const Evaluated& e : sorted) list += Format("%-12.6g", e.value) + "\t8 groups\t" + Labels(d, e.subset) + "\n";
+    for (size_t i = sorted.size(); i < 100; i++) list += "0           \t0 groups\t\n";
+    const std::string rule(70, '-');
+    const std::string top = labels + "\n" + types + "\n" + values + "\n" +
+                            "CHARACTER-BASED COMMUNITY ANALYSIS                    KELBOR v.2.12.32\n\n" + rule +
+                            "\nTRAIT SUBSET OPTIMIZATION\n" + rule + "\n<time>\nSession:        s \nFormatted data: data.txt \n";
+    ExpectSameReport(file.substr(0, top.size()), top);
+    EXPECT_NE(file.find("Trait ranking criterion (TRC): 14 (beta niche conservation: ro(PT) * ro(TE))\nPooling of OTUs: 2 "
+                        "(polythetic)\n"),
+              std::string::npos);
+    ExpectSameReport(Between(file, "Ranking criterion values, groups", "Elapsed time"),
+                     perSize +
+                         "\n\nTrait subsets and number of types with maximum matrix correlation:\nTRC\tn groups\toptimal "
+                         "subset of traits\n" +
+                         list +
+                         "\n\nTrait subsets with maximum matrix correlation (only optimal number of types "
+                         "presented):\nTRC\tn groups\toptimal subset of traits\n" +
+                         list);
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Elapsed time: ", 0), 0u) << lines.back();
+}
+
+// Every other criterion runs end to end and writes its file, with the criterion's own text
+// in the heading (never an empty or unrelated option text) and a result for every size.
+TEST_F(RankingTest, EveryCriterionWritesItsFileWithItsHeading)
+{
+    struct Case {
+        int criterion;
+        const char* file;
+        const char* text;
+        const char* listHeading;  // empty: the niche-conservation layout
+    };
+    const Case cases[] = {
+        {11, "sChRank_PSAP_X.txt", "11 (correlation of phylogenetically structured assembly patterns, PSAP to both",
+         "Trait subsets with maximum correlation ro(PX):"},
+        {12, "sChRank_PSAP_X_T.txt", "12 (correlation of phylogenetically structured assembly patterns, PSAP to "
+                                     "trait-divergence, TDAP)",
+         "Trait subsets with maximum correlation ro(PX.T):"},
+        {13, "sChRank_PSAP_T.txt", "13 (correlation of phylogenetically structured assembly patterns, PSAP to "
+                                   "trait-convergence assembly patterns, TCAP)",
+         "Trait subsets with maximum correlation ro(PT):"},
+        {15, "sChRank_AlphaBetaNicheConserv.txt", "15 (alpha and beta niche conservation: ro(PX) * ro(XE))", ""},
+        {17, "sChRank_BetaDivergence.txt", "17 (beta divergence: ro(XE.TR))",
+         "Trait subsets with maximum partial correlation ro(XE.TR):"},
+        {21, "sChRank_roXY.txt", "21 (r(XY))", "Trait subsets with maximum correlation ro(XY):"},
+        {22, "sChRank_roTY.txt", "22 (r(TY))", "Trait subsets with maximum correlation ro(TY):"},
+        {23, "sChRank_roXY_T.txt", "23 (r(XY.T))", "Trait subsets with maximum partial correlation ro(XY.T):"},
+        {24, "sChRank_DarkDiversity.txt", "24 (dark diversity: r(SE))", "Trait subsets with maximum correlation ro(SE):"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.criterion);
+        Answers a;
+        a.criterion = c.criterion;
+        a.kMin = 2;
+        a.kMax = 4;
+        const KelborResult run = Run(a);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(std::string("\n\nResults on file ") + c.file + "\n"), std::string::npos);
+        const std::string file = folder_.Read(c.file);
+        EXPECT_NE(file.find(std::string("\nTrait ranking criterion (TRC): ") + c.text), std::string::npos);
+        EXPECT_EQ(file.find("dark diversity"), c.criterion == 24 ? file.find(c.text) + 4 : std::string::npos);
+        EXPECT_EQ(file.find("(null)"), std::string::npos);
+        EXPECT_EQ(file.find("nan"), std::string::npos);
+        const char* perSize = *c.listHeading ? "Ranking criterion value, and optimal subset with "
+                                             : "Ranking criterion values, groups and optimal subset with ";
+        int sizes = 0;
+        for (const std::string& line : Lines(file))
+            if (line.rfind(perSize, 0) == 0) {
+                sizes++;
+                EXPECT_EQ(line.find("none"), std::string::npos) << line;
+            }
+        EXPECT_EQ(sizes, 3);
+        if (*c.listHeading) {
+            EXPECT_NE(file.find(std::string("\n\n") + c.listHeading + "\nTRC\toptimal subset of traits\n"), std::string::npos);
+            EXPECT_NE(file.find("\n\nTrait subsets with maximum rank for each number of traits:\nTRC         \tSubset of "
+                                "traits\n"),
+                      std::string::npos);
+            EXPECT_NE(file.find("\nMaximum number of processors the program used: 1\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(file.rfind("CHARACTER-BASED COMMUNITY ANALYSIS"), file.find("CHARACTER-BASED COMMUNITY ANALYSIS"));
+            EXPECT_NE(file.find("\n\nTrait subsets with maximum matrix correlation (only optimal number of types "
+                                "presented):\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Criteria the data cannot support bring the whole menu back, without a message: without
+// E and phylogeny only 21, 22 and 23 are listed, and 17 is refused like 16 is.
+TEST_F(RankingTest, CriteriaTheDataCannotSupportBringTheMenuBack)
+{
+    UseData("ranking_noEFormda.txt");
+    const std::string menu = "Trait ranking criterion maximized: \n   21  r(XY)\n   22  r(TY)\n   23  r(XY.T)\n\n21. r(XY)";
+    Answers a;
+    a.before = "1\n9\n16\n17\n14\n11\n24\n";
+    a.criterion = 21;
+    a.environment = false;
+    const KelborResult run = Run(a);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    size_t count = 0;
+    for (size_t at = run.out.find(menu); at != std::string::npos; at = run.out.find(menu, at + 1)) count++;
+    EXPECT_EQ(count, 8u);
+    EXPECT_TRUE(folder_.Exists("sChRank_roXY.txt"));
+    EXPECT_FALSE(folder_.Exists("sChRank_BetaDivergence.txt"));
+}
+
+// With a nominal trait 22 is accepted although it is not listed, and 23 is refused.
+TEST_F(RankingTest, ANominalTraitHidesTheTraitAverageCriteriaButKeeps22)
+{
+    UseData("ranking_nominalFormda.txt");
+    Answers a;
+    a.before = "23\n9\n";
+    a.criterion = 22;
+    const KelborResult run = Run(a);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("   22  r(TY)\n"), std::string::npos);
+    size_t count = 0;
+    for (size_t at = run.out.find("Trait ranking criterion maximized: \n"); at != std::string::npos;
+         at = run.out.find("Trait ranking criterion maximized: \n", at + 1))
+        count++;
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(folder_.Exists("sChRank_roTY.txt"));
+}
+
+// The subsets are evaluated on as many threads as the preferences allow; the ranking file,
+// intermediate lines included, is the one a single thread writes. Structures are written in
+// order, and a second run gives the same criterion values as a run without them.
+TEST_F(RankingTest, RankingFilesDoNotDependOnTheThreadsOrOnTheStructuresFile)
+{
+    for (int criterion : {1, 16, 14}) {
+        SCOPED_TRACE(criterion);
+        Answers a;
+        a.criterion = criterion;
+        a.resemblanceAsked = criterion != 16;
+        a.intermediate = 'y';
+        const std::string name = criterion == 1 ? "sChRank_TDAP_TCAP.txt"
+                                 : criterion == 16 ? "sChRank_AlphaDivergence.txt"
+                                                   : "sChRank_BetaNicheConserv.txt";
+        std::vector<std::string> files;
+        for (const std::string& prefs : {Preferences('n', 1, 1), Preferences('n', 1, 8), Preferences('y', 1, 8)}) {
+            folder_.Write("KELBOR.prf", prefs);
+            const KelborResult run = Run(a);
+            ASSERT_EQ(run.status, 0) << run.err;
+            files.push_back(WithoutElapsedTime(folder_.Read(name)));
+        }
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(files[2], files[0]);
+        EXPECT_NE(folder_.Read("sStr.txt").find("Similarity matrix between 8 populations, based on 6 traits:"),
+                  std::string::npos);
+    }
+}
+
+// The count of matching absences stored as 2 reads as "not" in both ranking headings.
+TEST_F(RankingTest, AnUnusualDoubleAbsenceSettingReadsNot)
+{
+    folder_.Write("KELBOR.prf", Preferences('n', 2, 1));
+    for (int criterion : {1, 14}) {
+        Answers a;
+        a.criterion = criterion;
+        a.kMax = 1;
+        ASSERT_EQ(Run(a).status, 0);
+    }
+    EXPECT_NE(folder_.Read("sChRank_TDAP_TCAP.txt").find("binary traits? not\n"), std::string::npos);
+    EXPECT_NE(folder_.Read("sChRank_BetaNicheConserv.txt").find("binary traits? not\n"), std::string::npos);
+}
+
+// A missing value of E is left out of DE in both rankings: communities 1 and 3, whose
+// second variable is missing at 3, are |9.21 - 0.69| = 8.52 apart on the first alone.
+TEST_F(RankingTest, AMissingEnvironmentalValueIsLeftOutOfDEInBothRankings)
+{
+    UseData("ranking_missingEFormda.txt");
+    folder_.Write("KELBOR.prf", Preferences('y', 1, 1));
+    std::vector<std::string> blocks;
+    for (int criterion : {1, 14}) {
+        SCOPED_TRACE(criterion);
+        Answers a;
+        a.criterion = criterion;
+        a.kMax = 1;
+        const KelborResult run = Run(a);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(folder_.Read("sStr.txt"));
+        ASSERT_GT(lines.size(), 8u);
+        EXPECT_EQ(lines[0], criterion == 1 ? "Resemblance matrix between 7 communities based on 2 environmental variables:"
+                                           : "Resemblance matrix between 7 relevés based on 2 environmental variables:");
+        std::string block;
+        for (int i = 1; i <= 7; i++) block += lines[size_t(i)] + "\n";
+        blocks.push_back(block);
+        EXPECT_EQ(lines[3].substr(0, lines[3].find('\t')), "8.52");
+    }
+    EXPECT_EQ(blocks[1], blocks[0]);
 }
 
 }  // namespace
