@@ -7,6 +7,7 @@
 #include "simulation/generators.h"
 #include "simulation/logistic.h"
 #include "simulation/rejections.h"
+#include "simulation/simulated_data_set.h"
 #include "simulation/simulation_dialogue.h"
 #include "simulation/simulation_output.h"
 #include "simulation/simulation_reports.h"
@@ -54,119 +55,9 @@ void DrawLogisticSets(int n, const SimRange& centre, const SimRange& slope, doub
         para[i][1] = RndLogisticSlopeAdjusted(slope.min, slope.max, para[i][0]);
 }
 
-// Every array of the experiment, allocated once.
-struct Experiment {
-    explicit Experiment(const SimulationSettings& settings);
-    ~Experiment() { free3D(survival, s.nTraits, s.nOTUs); }
-
-    const SimulationSettings& s;
-    const int N, O, t, F, P;
-    MatrixOwner own;
-    // traits
-    double **B, **scaled, **base, **Bt, **traitCorr;
-    double *mean, *sd, *tmin, *tmax;
-    // sites and environment
-    double **E, **initialEnv, **siteEnv, **coords, **generated;
-    // model
-    double **abundance, **relComposition, **meanAge, **cwmExpected, **cwmActual, **extrapolation;
-    std::vector<int> siteAbundance, richness, richnessThreshold, extinctions, colonizations;
-    double **dispersal, **inertia, **density, **age;
-    double*** survival;
-    std::vector<double> fecundity;
-    std::vector<int> lifespan;
-    // analysed set, site-major
-    int nCommunities = 0, nOTUs = 0, removed = 0;
-    double **wa, **ww, **envA, **cwmA, **Ban, **relA, **waTrim, **Y, **M, **EA;
-    std::vector<int> otuOrder, richnessA;
-    // analyses
-    double **DW, **DY, **scoresY, **Sb, **U, **Esel, **DE;
-    int nAxesY = 0;
-    // engine outputs
-    double **T, **X, **V, **Z;
-    double *R, *G;
-    double *regR2, *regIntercept, *regPR2, *regSesR2, *regExpR2;
-    double **regCoef, **regPCoef, **regSesCoef, **regExpCoef;
-    AnovaArrays anovaF, anovaP, anovaSes, anovaExp;
-};
-
-Experiment::Experiment(const SimulationSettings& settings)
-    : s(settings), N(settings.nSites), O(settings.nOTUs), t(settings.nTraits),
-      F(settings.nFactors), P(settings.nPredictors)
-{
-    B = own.Make(O, t);
-    scaled = own.Make(O, t);
-    base = own.Make(O, t);
-    Bt = own.Make(t, O);
-    traitCorr = own.Make(t, t);
-    mean = own.Make(1, t)[0];
-    sd = own.Make(1, t)[0];
-    tmin = own.Make(1, t)[0];
-    tmax = own.Make(1, t)[0];
-    E = own.Make(P, N);
-    initialEnv = own.Make(P, N);
-    siteEnv = own.Make(N, P);
-    coords = own.Make(N, 2);
-    generated = own.Make(N, F);
-    abundance = own.Make(N + 1, O);
-    relComposition = own.Make(N, O);
-    meanAge = own.Make(N + 1, O + 1);
-    cwmExpected = own.Make(t, N);
-    cwmActual = own.Make(t, N);
-    extrapolation = own.Make(t, N);
-    for (std::vector<int>* v : {&siteAbundance, &richness, &richnessThreshold, &extinctions,
-                                &colonizations, &richnessA})
-        v->assign(N, 0);
-    dispersal = own.Make(O, 2);
-    inertia = own.Make(N, 2);
-    density = own.Make(O, 2);
-    age = own.Make(O, 2);
-    survival = newArray3D<double>(t, O, 2);
-    fecundity.assign(O, 0);
-    lifespan.assign(O, 0);
-    wa = own.Make(N, O);
-    ww = own.Make(N, O);
-    envA = own.Make(N, P);
-    cwmA = own.Make(N, t);
-    Ban = own.Make(O, t);
-    relA = own.Make(N, O);
-    waTrim = own.Make(N, O);
-    Y = own.Make(N, O);
-    M = own.Make(O, O);
-    EA = own.Make(P, N);
-    otuOrder.assign(O, 0);
-    DW = own.Make(N, N);
-    DY = own.Make(N, N);
-    scoresY = own.Make(N, N);
-    Sb = own.Make(O, O);
-    U = own.Make(O, O);
-    Esel = own.Make(N, P);
-    DE = own.Make(N, N);
-    T = own.Make(N, t + 2);
-    X = own.Make(N, O);
-    V = own.Make(N, t);
-    Z = own.Make(N, t);
-    R = own.Make(1, N)[0];
-    G = own.Make(1, N)[0];
-    regR2 = own.Make(1, t + 2)[0];
-    regIntercept = own.Make(1, t + 2)[0];
-    regPR2 = own.Make(1, t + 2)[0];
-    regSesR2 = own.Make(1, t + 2)[0];
-    regExpR2 = own.Make(1, t + 2)[0];
-    regCoef = own.Make(P, t + 2);
-    regPCoef = own.Make(P, t + 2);
-    regSesCoef = own.Make(P, t + 2);
-    regExpCoef = own.Make(P, t + 2);
-    for (AnovaArrays* a : {&anovaF, &anovaP, &anovaSes, &anovaExp}) {
-        a->X = own.Make(1, P)[0];
-        a->T = own.Make(1, P)[0];
-        a->R = own.Make(1, P)[0];
-        a->traits = own.Make(P, t);
-    }
-}
-
 // ---- Steps 1 and 2: traits and random parameters ----
 
-void FormTraits(Experiment& x)
+void FormTraits(SimulatedDataSet& x)
 {
     const SimulationSettings& s = x.s;
     const int O = x.O, t = x.t;
@@ -195,7 +86,7 @@ void FormTraits(Experiment& x)
     }
 }
 
-void FormEnvironment(Experiment& x)
+void FormEnvironment(SimulatedDataSet& x)
 {
     const SimulationSettings& s = x.s;
     const int N = x.N, F = x.F, P = x.P;
@@ -231,7 +122,7 @@ void FormEnvironment(Experiment& x)
     for (int v = 0; v < P; ++v) std::copy(x.E[v], x.E[v] + N, x.initialEnv[v]);
 }
 
-void DrawParameters(Experiment& x)
+void DrawParameters(SimulatedDataSet& x)
 {
     const SimulationSettings& s = x.s;
     const int N = x.N, O = x.O, t = x.t;
@@ -301,7 +192,7 @@ void DrawParameters(Experiment& x)
 
 // ---- Step 3: the model ----
 
-int RunModel(Experiment& x, int dataSet)
+int RunModel(SimulatedDataSet& x, int dataSet)
 {
     const SimulationSettings& s = x.s;
     for (int i = 0; i <= x.N; ++i) std::fill(x.abundance[i], x.abundance[i] + x.O, 0.0);
@@ -351,6 +242,7 @@ int RunModel(Experiment& x, int dataSet)
     in.ageWeightingOpt = s.ageWeightingOpt;
     in.precision = sDigits;
     MetacommunitySimulation(&in);
+    x.thresholdStep = in.thresholdStep;
     // Step 4: how far the expected CWM leaves the trait range, and the final richness.
     for (int k = 0; k < x.t; ++k)
         for (int j = 0; j < x.N; ++j) {
@@ -368,52 +260,103 @@ int RunModel(Experiment& x, int dataSet)
 
 // ---- Steps 7 to 10: the analysed data set ----
 
-// Copies site `site` into analysed row i: abundances, age-weighted abundances, environment, CWM.
-void TakeSite(Experiment& x, int i, int site)
+// Copies site `site` into analysed row i: abundances, age-weighted abundances, environment,
+// coordinates, actual and expected CWM, richness.
+void TakeSite(SimulatedDataSet& x, int i, int site)
 {
     for (int o = 0; o < x.O; ++o) {
         x.wa[i][o] = x.abundance[site][o];
         x.ww[i][o] = x.abundance[site][o] * x.meanAge[site][o];
     }
     std::copy(x.siteEnv[site], x.siteEnv[site] + x.P, x.envA[i]);
-    for (int k = 0; k < x.t; ++k) x.cwmA[i][k] = x.cwmActual[k][site];
+    std::copy(x.coords[site], x.coords[site] + 2, x.coordA[i]);
+    for (int k = 0; k < x.t; ++k) {
+        x.cwmA[i][k] = x.cwmActual[k][site];
+        x.cwmExpA[i][k] = x.cwmExpected[k][site];
+    }
     x.richnessA[i] = x.richness[site];
 }
 
-void PoolBlocks(Experiment& x)
+// Sample variance from a sum and a sum of squares (0/0 for a block of one site).
+double BlockVariance(double sum, double squares, double n) { return (squares - sum * sum / n) / (n - 1); }
+
+void PoolBlocks(SimulatedDataSet& x)
 {
     const int g = x.s.gridSide, k = x.s.pooledRows, b = x.s.blocksPerSide;
     const int blocks = b * b;
     std::vector<int> count(blocks, 0);
-    for (int i = 0; i < blocks; ++i) {
-        std::fill(x.wa[i], x.wa[i] + x.O, 0.0);
-        std::fill(x.ww[i], x.ww[i] + x.O, 0.0);
-        std::fill(x.envA[i], x.envA[i] + x.P, 0.0);
-        std::fill(x.cwmA[i], x.cwmA[i] + x.t, 0.0);
-    }
+    MatrixOwner work;
+    double** envSq = work.Make(blocks, x.P);
+    double** cwmSq = work.Make(blocks, x.t);
+    const auto zero = [blocks](double** m, int cols) {
+        for (int i = 0; i < blocks; ++i) std::fill(m[i], m[i] + cols, 0.0);
+    };
+    zero(x.wa, x.O);
+    zero(x.ww, x.O);
+    zero(x.envA, x.P);
+    zero(x.cwmA, x.t);
+    zero(x.cwmExpA, x.t);
+    zero(x.coordA, 2);
     for (int site = 0; site < x.N; ++site) {
         const int row = site / g, col = site % g;
         const int block = (row / k) * b + col / k;
+        x.poolingMap[site] = block + 1;
         ++count[block];
         for (int o = 0; o < x.O; ++o) {
             x.wa[block][o] += x.abundance[site][o];
             x.ww[block][o] += x.abundance[site][o] * x.meanAge[site][o];
         }
-        for (int v = 0; v < x.P; ++v) x.envA[block][v] += x.siteEnv[site][v];
-        for (int q = 0; q < x.t; ++q) x.cwmA[block][q] += x.cwmActual[q][site];
+        for (int v = 0; v < x.P; ++v) {
+            x.envA[block][v] += x.siteEnv[site][v];
+            envSq[block][v] += x.siteEnv[site][v] * x.siteEnv[site][v];
+        }
+        for (int q = 0; q < x.t; ++q) {
+            x.cwmA[block][q] += x.cwmActual[q][site];
+            cwmSq[block][q] += x.cwmActual[q][site] * x.cwmActual[q][site];
+            x.cwmExpA[block][q] += x.cwmExpected[q][site];
+        }
+        x.coordA[block][0] += x.coords[site][0];
+        x.coordA[block][1] += x.coords[site][1];
     }
     for (int i = 0; i < blocks; ++i) {
-        const double n = count[i] > 0 ? count[i] : 1;
+        const double n = count[i];
+        for (int v = 0; v < x.P; ++v) x.envVar[i][v] = BlockVariance(x.envA[i][v], envSq[i][v], n);
+        for (int q = 0; q < x.t; ++q) x.cwmVar[i][q] = BlockVariance(x.cwmA[i][q], cwmSq[i][q], n);
         for (int o = 0; o < x.O; ++o) {
             x.wa[i][o] /= n;
             x.ww[i][o] /= n;
         }
         for (int v = 0; v < x.P; ++v) x.envA[i][v] /= n;
-        for (int q = 0; q < x.t; ++q) x.cwmA[i][q] /= n;
+        for (int q = 0; q < x.t; ++q) {
+            x.cwmA[i][q] /= n;
+            x.cwmExpA[i][q] /= n;
+        }
+        x.coordA[i][0] /= n;
+        x.coordA[i][1] /= n;
         x.richnessA[i] = 0;
         for (int o = 0; o < x.O; ++o) x.richnessA[i] += x.wa[i][o] > 0;
     }
     x.nCommunities = blocks;
+}
+
+// Step 7: the full set, a random sample of sites or the pooled grid blocks.
+void SampleSites(SimulatedDataSet& x)
+{
+    const SimulationSettings& s = x.s;
+    if (s.samplingMode == 'p') {
+        PoolBlocks(x);
+        return;
+    }
+    std::vector<int> order(x.N);
+    if (s.samplingMode == 's') {
+        RndList(x.N, order.data());
+        for (int& site : order) --site;
+        x.nCommunities = std::min(s.sampleSize, x.N);
+    } else {
+        for (int i = 0; i < x.N; ++i) order[i] = i;
+        x.nCommunities = x.N;
+    }
+    for (int i = 0; i < x.N; ++i) TakeSite(x, i, order[i]);
 }
 
 bool Empty(const double* row, int n)
@@ -423,49 +366,40 @@ bool Empty(const double* row, int n)
     return true;
 }
 
-void FormAnalysedSet(Experiment& x)
+// Step 8: empty communities move past the last analysed row, the others keeping their order.
+void RemoveEmptyCommunities(SimulatedDataSet& x)
 {
-    const SimulationSettings& s = x.s;
-    if (s.samplingMode == 'p') {
-        PoolBlocks(x);
-    } else {
-        std::vector<int> order(x.N);
-        if (s.samplingMode == 's') {
-            RndList(x.N, order.data());
-            for (int& site : order) --site;
-            x.nCommunities = std::min(s.sampleSize, x.N);
-        } else {
-            for (int i = 0; i < x.N; ++i) order[i] = i;
-            x.nCommunities = x.N;
-        }
-        for (int i = 0; i < x.N; ++i) TakeSite(x, i, order[i]);
-    }
-    // Empty communities move past the last analysed row, the others keeping their order.
     int kept = 0;
     for (int i = 0; i < x.nCommunities; ++i) {
         if (Empty(x.wa[i], x.O)) continue;
         if (kept != i) {
-            std::swap(x.wa[kept], x.wa[i]);
-            std::swap(x.ww[kept], x.ww[i]);
-            std::swap(x.envA[kept], x.envA[i]);
-            std::swap(x.cwmA[kept], x.cwmA[i]);
+            for (double** m : {x.wa, x.ww, x.envA, x.cwmA, x.cwmExpA, x.coordA, x.envVar, x.cwmVar})
+                std::swap(m[kept], m[i]);
             std::swap(x.richnessA[kept], x.richnessA[i]);
         }
         ++kept;
     }
     x.removed = x.nCommunities - kept;
     x.nCommunities = kept;
-    // OTUs absent from every analysed community go to the end when trimming.
+}
+
+// Step 10 and the analysed matrices: OTUs absent from every analysed community go to the
+// end when trimming, the others keeping their order; the analysed traits follow them.
+void TrimOTUs(SimulatedDataSet& x)
+{
+    const SimulationSettings& s = x.s;
+    std::vector<int> absent;
     int present = 0;
     for (int o = 0; o < x.O; ++o) {
         bool found = false;
         for (int i = 0; i < x.nCommunities && !found; ++i) found = x.wa[i][o] > 0;
-        if (found || s.trimAnswer != 'y') x.otuOrder[present++] = o;
+        if (found || s.trimAnswer != 'y')
+            x.otuOrder[present++] = o;
+        else
+            absent.push_back(o);
     }
     x.nOTUs = present;
-    for (int o = 0, last = present; o < x.O; ++o)
-        if (std::find(x.otuOrder.begin(), x.otuOrder.begin() + present, o) == x.otuOrder.begin() + present)
-            x.otuOrder[last++] = o;
+    std::copy(absent.begin(), absent.end(), x.otuOrder.begin() + present);
     for (int o = 0; o < x.O; ++o) std::copy(x.B[x.otuOrder[o]], x.B[x.otuOrder[o]] + x.t, x.Ban[o]);
     double** composition = s.ageWeightingOpt ? x.ww : x.wa;
     for (int i = 0; i < x.nCommunities; ++i)
@@ -478,7 +412,7 @@ void FormAnalysedSet(Experiment& x)
         for (int i = 0; i < x.nCommunities; ++i) x.EA[v][i] = x.envA[i][v];
 }
 
-int PresentOTUs(const Experiment& x)
+int PresentOTUs(const SimulatedDataSet& x)
 {
     int n = 0;
     for (int o = 0; o < x.nOTUs; ++o) {
@@ -491,7 +425,7 @@ int PresentOTUs(const Experiment& x)
 
 // ---- Steps 14 to 19: one analysis ----
 
-void FormCommunityResemblances(Experiment& x)
+void FormCommunityResemblances(SimulatedDataSet& x)
 {
     const int n = x.nCommunities, O = x.nOTUs;
     const int code = rese_opt >= 6 && rese_opt <= 10 ? rese_opt : 6;
@@ -516,7 +450,7 @@ struct AnalysisOutcome {
     AnovaResults anova;
 };
 
-AnalysisOutcome RunTest(Experiment& x, const int* traits, const int* predictors, int nSelected,
+AnalysisOutcome RunTest(SimulatedDataSet& x, const int* traits, const int* predictors, int nSelected,
                         FILE* rndFile)
 {
     const int n = x.nCommunities, O = x.nOTUs, t = x.t;
@@ -629,7 +563,7 @@ const char noteBealsReplaced[] =
     "been replaced by the original composition matrix (W) (e.g., matrix Y used for the correlation "
     "r(XY) was actually matrix W).\n";
 
-void WriteResultsBlock(FILE* f, const Experiment& x, int dataSet, const int* traits,
+void WriteResultsBlock(FILE* f, const SimulatedDataSet& x, int dataSet, const int* traits,
                        const int* predictors, const AnalysisOutcome& out)
 {
     const SimulationSettings& s = x.s;
@@ -707,14 +641,14 @@ bool HoldsOne(int n, const int* flags)
 
 } // namespace
 
-void RunSimulationExperiment(SimulationSettings* settings)
+void RunSimulationSimulatedDataSet(SimulationSettings* settings)
 {
     const SimulationSettings& s = *settings;
     if (s.saveSteps) CreateStepFiles(s);
     CreateSimulationResultFiles(s);
     const double start = difftime_Clock_Init();
     SetSimulationSessionState(s);
-    Experiment x(s);
+    SimulatedDataSet x(s);
     SimulationAnalysisChoice choice;
     RejectionCounters counters;
     bool settingsAsked = false;
@@ -724,7 +658,25 @@ void RunSimulationExperiment(SimulationSettings* settings)
         if (s.saveSteps && s.traitSource == 'c') AppendTraitZScores(x.O, x.t, x.B, x.mean, x.sd);
         DrawParameters(x);
         const int nSteps = RunModel(x, d);
-        FormAnalysedSet(x);
+        x.lastStep = nSteps - 1;
+        if (s.printPerDataSet) {
+            FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+            WriteSimulatedDataReport(f, x, d);
+            std::fclose(f);
+        }
+        SampleSites(x);
+        if (s.printPerDataSet && s.samplingMode == 's') {
+            FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+            WriteSampleReport(f, x, x.nCommunities);
+            std::fclose(f);
+        }
+        RemoveEmptyCommunities(x);
+        if (s.printPerDataSet) {
+            FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+            WriteRemovalReport(f, x);
+            std::fclose(f);
+        }
+        TrimOTUs(x);
         lastCommunities = x.nCommunities;
         if (s.printPerDataSet) {
             MatrixOwner work;
