@@ -258,160 +258,6 @@ int RunModel(SimulatedDataSet& x, int dataSet)
     return in.nSteps;
 }
 
-// ---- Steps 7 to 10: the analysed data set ----
-
-// Copies site `site` into analysed row i: abundances, age-weighted abundances, environment,
-// coordinates, actual and expected CWM, richness.
-void TakeSite(SimulatedDataSet& x, int i, int site)
-{
-    for (int o = 0; o < x.O; ++o) {
-        x.wa[i][o] = x.abundance[site][o];
-        x.ww[i][o] = x.abundance[site][o] * x.meanAge[site][o];
-    }
-    std::copy(x.siteEnv[site], x.siteEnv[site] + x.P, x.envA[i]);
-    std::copy(x.coords[site], x.coords[site] + 2, x.coordA[i]);
-    for (int k = 0; k < x.t; ++k) {
-        x.cwmA[i][k] = x.cwmActual[k][site];
-        x.cwmExpA[i][k] = x.cwmExpected[k][site];
-    }
-    x.richnessA[i] = x.richness[site];
-}
-
-// Sample variance from a sum and a sum of squares (0/0 for a block of one site).
-double BlockVariance(double sum, double squares, double n) { return (squares - sum * sum / n) / (n - 1); }
-
-void PoolBlocks(SimulatedDataSet& x)
-{
-    const int g = x.s.gridSide, k = x.s.pooledRows, b = x.s.blocksPerSide;
-    const int blocks = b * b;
-    std::vector<int> count(blocks, 0);
-    MatrixOwner work;
-    double** envSq = work.Make(blocks, x.P);
-    double** cwmSq = work.Make(blocks, x.t);
-    const auto zero = [blocks](double** m, int cols) {
-        for (int i = 0; i < blocks; ++i) std::fill(m[i], m[i] + cols, 0.0);
-    };
-    zero(x.wa, x.O);
-    zero(x.ww, x.O);
-    zero(x.envA, x.P);
-    zero(x.cwmA, x.t);
-    zero(x.cwmExpA, x.t);
-    zero(x.coordA, 2);
-    for (int site = 0; site < x.N; ++site) {
-        const int row = site / g, col = site % g;
-        const int block = (row / k) * b + col / k;
-        x.poolingMap[site] = block + 1;
-        ++count[block];
-        for (int o = 0; o < x.O; ++o) {
-            x.wa[block][o] += x.abundance[site][o];
-            x.ww[block][o] += x.abundance[site][o] * x.meanAge[site][o];
-        }
-        for (int v = 0; v < x.P; ++v) {
-            x.envA[block][v] += x.siteEnv[site][v];
-            envSq[block][v] += x.siteEnv[site][v] * x.siteEnv[site][v];
-        }
-        for (int q = 0; q < x.t; ++q) {
-            x.cwmA[block][q] += x.cwmActual[q][site];
-            cwmSq[block][q] += x.cwmActual[q][site] * x.cwmActual[q][site];
-            x.cwmExpA[block][q] += x.cwmExpected[q][site];
-        }
-        x.coordA[block][0] += x.coords[site][0];
-        x.coordA[block][1] += x.coords[site][1];
-    }
-    for (int i = 0; i < blocks; ++i) {
-        const double n = count[i];
-        for (int v = 0; v < x.P; ++v) x.envVar[i][v] = BlockVariance(x.envA[i][v], envSq[i][v], n);
-        for (int q = 0; q < x.t; ++q) x.cwmVar[i][q] = BlockVariance(x.cwmA[i][q], cwmSq[i][q], n);
-        for (int o = 0; o < x.O; ++o) {
-            x.wa[i][o] /= n;
-            x.ww[i][o] /= n;
-        }
-        for (int v = 0; v < x.P; ++v) x.envA[i][v] /= n;
-        for (int q = 0; q < x.t; ++q) {
-            x.cwmA[i][q] /= n;
-            x.cwmExpA[i][q] /= n;
-        }
-        x.coordA[i][0] /= n;
-        x.coordA[i][1] /= n;
-        x.richnessA[i] = 0;
-        for (int o = 0; o < x.O; ++o) x.richnessA[i] += x.wa[i][o] > 0;
-    }
-    x.nCommunities = blocks;
-}
-
-// Step 7: the full set, a random sample of sites or the pooled grid blocks.
-void SampleSites(SimulatedDataSet& x)
-{
-    const SimulationSettings& s = x.s;
-    if (s.samplingMode == 'p') {
-        PoolBlocks(x);
-        return;
-    }
-    std::vector<int> order(x.N);
-    if (s.samplingMode == 's') {
-        RndList(x.N, order.data());
-        for (int& site : order) --site;
-        x.nCommunities = std::min(s.sampleSize, x.N);
-    } else {
-        for (int i = 0; i < x.N; ++i) order[i] = i;
-        x.nCommunities = x.N;
-    }
-    for (int i = 0; i < x.N; ++i) TakeSite(x, i, order[i]);
-}
-
-bool Empty(const double* row, int n)
-{
-    for (int o = 0; o < n; ++o)
-        if (row[o] > 0) return false;
-    return true;
-}
-
-// Step 8: empty communities move past the last analysed row, the others keeping their order.
-void RemoveEmptyCommunities(SimulatedDataSet& x)
-{
-    int kept = 0;
-    for (int i = 0; i < x.nCommunities; ++i) {
-        if (Empty(x.wa[i], x.O)) continue;
-        if (kept != i) {
-            for (double** m : {x.wa, x.ww, x.envA, x.cwmA, x.cwmExpA, x.coordA, x.envVar, x.cwmVar})
-                std::swap(m[kept], m[i]);
-            std::swap(x.richnessA[kept], x.richnessA[i]);
-        }
-        ++kept;
-    }
-    x.removed = x.nCommunities - kept;
-    x.nCommunities = kept;
-}
-
-// Step 10 and the analysed matrices: OTUs absent from every analysed community go to the
-// end when trimming, the others keeping their order; the analysed traits follow them.
-void TrimOTUs(SimulatedDataSet& x)
-{
-    const SimulationSettings& s = x.s;
-    std::vector<int> absent;
-    int present = 0;
-    for (int o = 0; o < x.O; ++o) {
-        bool found = false;
-        for (int i = 0; i < x.nCommunities && !found; ++i) found = x.wa[i][o] > 0;
-        if (found || s.trimAnswer != 'y')
-            x.otuOrder[present++] = o;
-        else
-            absent.push_back(o);
-    }
-    x.nOTUs = present;
-    std::copy(absent.begin(), absent.end(), x.otuOrder.begin() + present);
-    for (int o = 0; o < x.O; ++o) std::copy(x.B[x.otuOrder[o]], x.B[x.otuOrder[o]] + x.t, x.Ban[o]);
-    double** composition = s.ageWeightingOpt ? x.ww : x.wa;
-    for (int i = 0; i < x.nCommunities; ++i)
-        for (int o = 0; o < x.nOTUs; ++o) {
-            x.waTrim[i][o] = x.wa[i][x.otuOrder[o]];
-            x.relA[i][o] = composition[i][x.otuOrder[o]];
-        }
-    UnitSumRowsAdjMV(x.nCommunities, x.nOTUs, x.relA, x.relA);
-    for (int v = 0; v < x.P; ++v)
-        for (int i = 0; i < x.nCommunities; ++i) x.EA[v][i] = x.envA[i][v];
-}
-
 int PresentOTUs(const SimulatedDataSet& x)
 {
     int n = 0;
@@ -431,17 +277,14 @@ void FormCommunityResemblances(SimulatedDataSet& x)
     const int code = rese_opt >= 6 && rese_opt <= 10 ? rese_opt : 6;
     MatrixOwner work;
     double** Vw = work.Make(n, n);
-    double** scores = work.Make(n, n);
-    std::vector<double> lambda(n);
-    int nAxes = 0;
     bool ok = true;
     NominalReseNonHier(n, O, x.relA, x.DW, code);
-    OrdinationLib_D(n, O, x.relA, x.DW, Vw, scores, &nAxes, lambda.data(), &ok, 1, 3, 1);
+    OrdinationLib_D(n, O, x.relA, x.DW, Vw, x.pcoaW, &x.nAxesW, x.lambdaW.data(), &ok, 1, 3, 1);
     NominalReseNonHier(n, O, x.Y, x.DY, code);
-    OrdinationLib_D(n, O, x.Y, x.DY, Vw, scores, &nAxes, lambda.data(), &ok, 1, 3, 1);
-    x.nAxesY = std::min(nAxes, nPCOA_Y_for_Z);
+    OrdinationLib_D(n, O, x.Y, x.DY, Vw, x.pcoaY, &x.nAxesYAll, x.lambdaY.data(), &ok, 1, 3, 1);
+    x.nAxesY = std::min(x.nAxesYAll, nPCOA_Y_for_Z);
     for (int c = 0; c < n; ++c)
-        for (int a = 0; a < x.nAxesY; ++a) x.scoresY[c][a] = scores[a][c];
+        for (int a = 0; a < x.nAxesY; ++a) x.scoresY[c][a] = x.pcoaY[a][c];
 }
 
 struct AnalysisOutcome {
@@ -477,11 +320,9 @@ AnalysisOutcome RunTest(SimulatedDataSet& x, const int* traits, const int* predi
         CorrAdj(n, nSelected, x.Esel, x.Esel);
         EucliDist(n, nSelected, x.Esel, x.DE);
     }
-    std::vector<int> otuWeights(O), nesting(O), selectedCommunities(n, 1);
-    for (int o = 0; o < O; ++o) {
-        otuWeights[o] = weight_OTUs ? weight_OTUs[x.otuOrder[o]] : 1;
-        nesting[o] = nestingMembershipOTUs ? nestingMembershipOTUs[x.otuOrder[o]] : 1;
-    }
+    std::vector<int> otuWeights = InAnalysedOrder(x, weight_OTUs);
+    std::vector<int> nesting = InAnalysedOrder(x, nestingMembershipOTUs);
+    std::vector<int> selectedCommunities(n, 1);
     if (relSelect)
         for (int i = 0; i < n; ++i) selectedCommunities[i] = relSelect[i];
     PermTest_FunctionalPhyl_Correl_Input rec;
@@ -592,9 +433,9 @@ void WriteResultsBlock(FILE* f, const SimulatedDataSet& x, int dataSet, const in
     std::fputs("\nEcosystem variable weights:                              ", f);
     for (int v = 0; v < x.P; ++v) std::fprintf(f, "\t%d", predictors[v]);
     std::fputs("\n", f);
-    std::vector<int> nesting(x.nOTUs);
-    for (int o = 0; o < x.nOTUs; ++o)
-        nesting[o] = nestingMembershipOTUs ? nestingMembershipOTUs[x.otuOrder[o]] : 1;
+    WriteDiversityOfX(f, x);
+    const std::vector<int> nesting = InAnalysedOrder(x, nestingMembershipOTUs);
+    const std::vector<int> otuWeights = InAnalysedOrder(x, weight_OTUs);
     WriteTestDescription(f, x.nOTUs, nesting.data());
     const AnalysisSelection sel{x.t, traits, x.F, x.P, predictors};
     if (opt_ro == 4) {
@@ -622,6 +463,7 @@ void WriteResultsBlock(FILE* f, const SimulatedDataSet& x, int dataSet, const in
                          "(SES), expected (E) statistic and 95'%c' confidence limits under H0, and "
                          "asymmetric-based P-value:\n", '%');
         WriteEnvironmentStatistics(f, out.results);
+        WriteFunctionalDiversity(f, x, otuWeights.data());
         WriteBealsStatistics(f, out.results);
         int nSel = 0;
         for (int v = 0; v < x.P; ++v) nSel += predictors[v] != 0;
@@ -720,6 +562,11 @@ void RunSimulationSimulatedDataSet(SimulationSettings* settings)
             if (!formed) {
                 FormCommunityResemblances(x);
                 formed = true;
+                if (printDetail == 1 || !s.powerMode) {
+                    FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
+                    WriteAnalysedSetReport(f, x);
+                    std::fclose(f);
+                }
             }
             const int64_t rowsT = choice.combinationMode ? choice.traitSubsetRows : 1;
             const int64_t rowsP = choice.combinationMode ? choice.predictorSubsetRows : 1;

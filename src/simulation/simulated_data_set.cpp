@@ -1,6 +1,100 @@
 #include "simulation/simulated_data_set.h"
 
 #include "numeric/arrays.h"
+#include "numeric/random_lists.h"
+#include "numeric/standardization.h"
+
+#include <algorithm>
+
+namespace {
+
+// Copies site `site` into analysed row i: abundances, age-weighted abundances, environment,
+// coordinates, actual and expected CWM, richness.
+void TakeSite(SimulatedDataSet& x, int i, int site)
+{
+    for (int o = 0; o < x.O; ++o) {
+        x.wa[i][o] = x.abundance[site][o];
+        x.ww[i][o] = x.abundance[site][o] * x.meanAge[site][o];
+    }
+    std::copy(x.siteEnv[site], x.siteEnv[site] + x.P, x.envA[i]);
+    std::copy(x.coords[site], x.coords[site] + 2, x.coordA[i]);
+    for (int k = 0; k < x.t; ++k) {
+        x.cwmA[i][k] = x.cwmActual[k][site];
+        x.cwmExpA[i][k] = x.cwmExpected[k][site];
+    }
+    x.richnessA[i] = x.richness[site];
+}
+
+// Sample variance from a sum and a sum of squares (0/0 for a block of one site).
+double BlockVariance(double sum, double squares, double n) { return (squares - sum * sum / n) / (n - 1); }
+
+void PoolBlocks(SimulatedDataSet& x)
+{
+    const int g = x.s.gridSide, k = x.s.pooledRows, b = x.s.blocksPerSide;
+    const int blocks = b * b;
+    std::vector<int> count(blocks, 0);
+    MatrixOwner work;
+    double** envSq = work.Make(blocks, x.P);
+    double** cwmSq = work.Make(blocks, x.t);
+    const auto zero = [blocks](double** m, int cols) {
+        for (int i = 0; i < blocks; ++i) std::fill(m[i], m[i] + cols, 0.0);
+    };
+    zero(x.wa, x.O);
+    zero(x.ww, x.O);
+    zero(x.envA, x.P);
+    zero(x.cwmA, x.t);
+    zero(x.cwmExpA, x.t);
+    zero(x.coordA, 2);
+    for (int site = 0; site < x.N; ++site) {
+        const int row = site / g, col = site % g;
+        const int block = (row / k) * b + col / k;
+        x.poolingMap[site] = block + 1;
+        ++count[block];
+        for (int o = 0; o < x.O; ++o) {
+            x.wa[block][o] += x.abundance[site][o];
+            x.ww[block][o] += x.abundance[site][o] * x.meanAge[site][o];
+        }
+        for (int v = 0; v < x.P; ++v) {
+            x.envA[block][v] += x.siteEnv[site][v];
+            envSq[block][v] += x.siteEnv[site][v] * x.siteEnv[site][v];
+        }
+        for (int q = 0; q < x.t; ++q) {
+            x.cwmA[block][q] += x.cwmActual[q][site];
+            cwmSq[block][q] += x.cwmActual[q][site] * x.cwmActual[q][site];
+            x.cwmExpA[block][q] += x.cwmExpected[q][site];
+        }
+        x.coordA[block][0] += x.coords[site][0];
+        x.coordA[block][1] += x.coords[site][1];
+    }
+    for (int i = 0; i < blocks; ++i) {
+        const double n = count[i];
+        for (int v = 0; v < x.P; ++v) x.envVar[i][v] = BlockVariance(x.envA[i][v], envSq[i][v], n);
+        for (int q = 0; q < x.t; ++q) x.cwmVar[i][q] = BlockVariance(x.cwmA[i][q], cwmSq[i][q], n);
+        for (int o = 0; o < x.O; ++o) {
+            x.wa[i][o] /= n;
+            x.ww[i][o] /= n;
+        }
+        for (int v = 0; v < x.P; ++v) x.envA[i][v] /= n;
+        for (int q = 0; q < x.t; ++q) {
+            x.cwmA[i][q] /= n;
+            x.cwmExpA[i][q] /= n;
+        }
+        x.coordA[i][0] /= n;
+        x.coordA[i][1] /= n;
+        x.richnessA[i] = 0;
+        for (int o = 0; o < x.O; ++o) x.richnessA[i] += x.wa[i][o] > 0;
+    }
+    x.nCommunities = blocks;
+}
+
+bool Empty(const double* row, int n)
+{
+    for (int o = 0; o < n; ++o)
+        if (row[o] > 0) return false;
+    return true;
+}
+
+} // namespace
 
 SimulatedDataSet::SimulatedDataSet(const SimulationSettings& settings)
     : s(settings), N(settings.nSites), O(settings.nOTUs), t(settings.nTraits),
@@ -59,6 +153,10 @@ SimulatedDataSet::SimulatedDataSet(const SimulationSettings& settings)
     U = own.Make(O, O);
     Esel = own.Make(N, P);
     DE = own.Make(N, N);
+    pcoaW = own.Make(N, N);
+    pcoaY = own.Make(N, N);
+    lambdaW.assign(N, 0);
+    lambdaY.assign(N, 0);
     T = own.Make(N, t + 2);
     X = own.Make(N, O);
     V = own.Make(N, t);
@@ -84,3 +182,77 @@ SimulatedDataSet::SimulatedDataSet(const SimulationSettings& settings)
 
 
 SimulatedDataSet::~SimulatedDataSet() { free3D(survival, s.nTraits, s.nOTUs); }
+
+// Step 7: the full set, a random sample of sites or the pooled grid blocks.
+void SampleSites(SimulatedDataSet& x)
+{
+    const SimulationSettings& s = x.s;
+    if (s.samplingMode == 'p') {
+        PoolBlocks(x);
+        return;
+    }
+    std::vector<int> order(x.N);
+    if (s.samplingMode == 's') {
+        RndList(x.N, order.data());
+        for (int& site : order) --site;
+        x.nCommunities = std::min(s.sampleSize, x.N);
+    } else {
+        for (int i = 0; i < x.N; ++i) order[i] = i;
+        x.nCommunities = x.N;
+    }
+    for (int i = 0; i < x.N; ++i) TakeSite(x, i, order[i]);
+}
+
+// Step 8: empty communities move past the last analysed row, the others keeping their order.
+void RemoveEmptyCommunities(SimulatedDataSet& x)
+{
+    int kept = 0;
+    for (int i = 0; i < x.nCommunities; ++i) {
+        if (Empty(x.wa[i], x.O)) continue;
+        if (kept != i) {
+            for (double** m : {x.wa, x.ww, x.envA, x.cwmA, x.cwmExpA, x.coordA, x.envVar, x.cwmVar})
+                std::swap(m[kept], m[i]);
+            std::swap(x.richnessA[kept], x.richnessA[i]);
+        }
+        ++kept;
+    }
+    x.removed = x.nCommunities - kept;
+    x.nCommunities = kept;
+}
+
+// Step 10 and the analysed matrices: OTUs absent from every analysed community go to the
+// end when trimming, the others keeping their order; the analysed traits follow them.
+void TrimOTUs(SimulatedDataSet& x)
+{
+    const SimulationSettings& s = x.s;
+    std::vector<int> absent;
+    int present = 0;
+    for (int o = 0; o < x.O; ++o) {
+        bool found = false;
+        for (int i = 0; i < x.nCommunities && !found; ++i) found = x.wa[i][o] > 0;
+        if (found || s.trimAnswer != 'y')
+            x.otuOrder[present++] = o;
+        else
+            absent.push_back(o);
+    }
+    x.nOTUs = present;
+    std::copy(absent.begin(), absent.end(), x.otuOrder.begin() + present);
+    for (int o = 0; o < x.O; ++o) std::copy(x.B[x.otuOrder[o]], x.B[x.otuOrder[o]] + x.t, x.Ban[o]);
+    double** composition = s.ageWeightingOpt ? x.ww : x.wa;
+    for (int i = 0; i < x.nCommunities; ++i)
+        for (int o = 0; o < x.nOTUs; ++o) {
+            x.waTrim[i][o] = x.wa[i][x.otuOrder[o]];
+            x.relA[i][o] = composition[i][x.otuOrder[o]];
+        }
+    UnitSumRowsAdjMV(x.nCommunities, x.nOTUs, x.relA, x.relA);
+    for (int v = 0; v < x.P; ++v)
+        for (int i = 0; i < x.nCommunities; ++i) x.EA[v][i] = x.envA[i][v];
+}
+
+std::vector<int> InAnalysedOrder(const SimulatedDataSet& x, const int* v)
+{
+    std::vector<int> out(x.nOTUs, 1);
+    if (v)
+        for (int o = 0; o < x.nOTUs; ++o) out[o] = v[x.otuOrder[o]];
+    return out;
+}

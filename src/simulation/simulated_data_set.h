@@ -44,6 +44,10 @@ struct SimulatedDataSet {
     // analyses
     double **DW, **DY, **scoresY, **Sb, **U, **Esel, **DE;
     int nAxesY = 0;
+    // principal coordinates of W and Y over the analysed communities: scores [axis][community]
+    double **pcoaW, **pcoaY;
+    std::vector<double> lambdaW, lambdaY;
+    int nAxesW = 0, nAxesYAll = 0;
     // engine outputs
     double **T, **X, **V, **Z;
     double *R, *G;
@@ -52,6 +56,27 @@ struct SimulatedDataSet {
     AnovaArrays anovaF, anovaP, anovaSes, anovaExp;
 };
 
+
+// Forming the analysed data set from the model's outputs, in this order:
+// the full set, a random sample of sites (RndList) or the pooled grid blocks, as site-major rows;
+void SampleSites(SimulatedDataSet& x);
+// the empty communities moved past the analysed rows (their number kept in `removed`);
+void RemoveEmptyCommunities(SimulatedDataSet& x);
+// the absent OTUs moved to the end when trimming, with the analysed traits, abundances,
+// relative composition and environment by predictor.
+void TrimOTUs(SimulatedDataSet& x);
+// A per-OTU vector of the experiment (null: all 1) in the order of the analysed OTUs.
+std::vector<int> InAnalysedOrder(const SimulatedDataSet& x, const int* v);
+
+// The description of the analysed data set at its first analysis (with printDetail or in
+// single mode): sampling, trimming, pooled blocks, composition, diversity and the
+// principal coordinates of W and Y.
+void WriteAnalysedSetReport(FILE* f, const SimulatedDataSet& x);
+// The diversity of the engine's X (after the selection lines of the results).
+void WriteDiversityOfX(FILE* f, const SimulatedDataSet& x);
+// The functional diversity from W and from X, and the correlations of the richness and of
+// the engine's R with the axes of Y (after the six statistics with E).
+void WriteFunctionalDiversity(FILE* f, const SimulatedDataSet& x, const int* otuWeights);
 
 // The per-data-set report (with per-data-set reports): the generated data and parameters,
 // the model's state and the correspondence analysis of W, written right after the model.
