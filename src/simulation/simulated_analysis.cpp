@@ -483,7 +483,7 @@ bool HoldsOne(int n, const int* flags)
 
 } // namespace
 
-void RunSimulationSimulatedDataSet(SimulationSettings* settings)
+void RunSimulationExperiment(SimulationSettings* settings)
 {
     const SimulationSettings& s = *settings;
     if (s.saveSteps) CreateStepFiles(s);
