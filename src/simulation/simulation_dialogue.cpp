@@ -670,27 +670,3 @@ void SimulationAnalysisSettings(const SimulationSettings& s, SimulationAnalysisC
     c->nSelectedPredictors = 0;
     for (int v = 0; v < P; v++) c->nSelectedPredictors += c->predictorSelection[v];
 }
-
-namespace {
-
-// The settings and the session state of one experiment, released however it ends (a
-// thrown code unwinds through here on its way to start-up).
-struct Experiment {
-    SimulationSettings settings;
-    ~Experiment()
-    {
-        ReleaseSimulationSessionState(settings);
-        ReleaseSimulationSettings(&settings);
-    }
-};
-
-} // namespace
-
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error()
-{
-    Experiment x;
-    SimulationDialogue(&x.settings);
-    InitRndNumberGenerator(rseed);
-    ReadSimulationInputFiles(&x.settings);
-    RunSimulationExperiment(&x.settings);
-}
