@@ -243,6 +243,23 @@ int RunModel(SimulatedDataSet& x, int dataSet)
     in.precision = sDigits;
     MetacommunitySimulation(&in);
     x.thresholdStep = in.thresholdStep;
+    if (s.saveSteps) {
+        std::fprintf(out, "\n\nEcosystem data at every step saved on file %s\n", "EnvData.txt");
+        std::fprintf(out, "Dispersal probabilities at every step saved on file %s\n", "DispersalProb.txt");
+        std::fprintf(out, "Expected CWM at every step saved on file %s\n", "CWM_Expected.txt");
+        std::fprintf(out, "Distances between OTU trait and expected community mean traits at each site, at every step "
+                    "saved on file %s\n", "Distances.txt");
+        std::fprintf(out, "Probabilities of survival of each OTU based on the environmental conditions at each site, at "
+                    "every step saved on file %s\n", "Prob.txt");
+        std::fprintf(out, "Density dependence and age-related survival probabilities for each community at every "
+                    "extinction step saved on file %s\n", "DensityDependence_AgeRelatedProb.txt");
+        std::fprintf(out, "Community data at every step saved on file %s\n", "CommunityData.txt");
+        if (s.ageWeightingOpt)
+            std::fprintf(out, "Age-weighted OTU abundances (community data) at every step saved on file %s\n",
+                        "CommunityDataWeightedByAge.txt");
+        std::fprintf(out, "Average ages at every step saved on file %s\n", "AverageAge.txt");
+        std::fprintf(out, "Actual community weighted means (CWM) at every step saved on file %s\n", "CWM.txt");
+    }
     // Step 4: how far the expected CWM leaves the trait range, and the final richness.
     for (int k = 0; k < x.t; ++k)
         for (int j = 0; j < x.N; ++j) {
@@ -552,7 +569,7 @@ void RunSimulationExperiment(SimulationSettings* settings)
             if (!analysable) {
                 const char* message = "\nSIMULATED DATA %d: fewer than 3 non-empty communities or 2 "
                                       "OTUs, not analysed.\n";
-                std::printf(message, d);
+                std::fprintf(out, message, d);
                 FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
                 std::fprintf(f, message, d);
                 std::fclose(f);
@@ -600,7 +617,7 @@ void RunSimulationExperiment(SimulationSettings* settings)
                 const bool lastRowsUsed = HoldsOne(x.t, choice.traitSubsets[rowsT - 1]) &&
                                           HoldsOne(x.P, choice.predictorSubsets[rowsP - 1]);
                 if (lastRowsUsed) {
-                    std::printf("\nRepeat analyses with the same simulated data? y/n ");
+                    std::fprintf(out, "\nRepeat analyses with the same simulated data? y/n ");
                     if (ReadCharIn("y n") == 'y') {
                         settingsAsked = false;
                         repeat = true;

@@ -306,4 +306,57 @@ TEST_F(SimulationExperiment, ManyInteractionRowsWithOneEvaluationAndAlphaOne)
     EXPECT_TRUE(Contains(final, "\t7x8 \nWeights:"));
 }
 
+TEST_F(SimulationExperiment, SingleDataSetWithStepFilesAndAgeWeighting)
+{
+    Experiment e;
+    e.power = "n";
+    e.save = "y";
+    e.ageWeighting = "y";
+    const KelborResult run = Run(e);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"EnvData.txt", "EnvDataOutliers.txt", "CWM_Expected.txt", "Distances.txt", "Prob.txt",
+                             "DensityDependence_AgeRelatedProb.txt", "DispersalProb.txt", "SeedRain.txt",
+                             "CommunityData.txt", "CommunityDataWeightedByAge.txt", "AverageAge.txt", "CWM.txt",
+                             "TraitData.txt", "W_Age-weighted_Simulated.txt"})
+        EXPECT_TRUE(folder_.Exists(name)) << name;
+    EXPECT_TRUE(Contains(run.out, "\n\nEcosystem data at every step saved on file EnvData.txt\n"));
+    EXPECT_TRUE(Contains(run.out, "Age-weighted OTU abundances (community data) at every step saved on file "
+                                  "CommunityDataWeightedByAge.txt\n"));
+    const std::string final = folder_.Read("FinalSimulatedData.txt");
+    EXPECT_TRUE(Contains(final, "\n\nSIMULATED DATA 1\n\nTrait data (scaled by the range 0-1, 20 OTUs in rows and 2 "
+                                "traits in columns):\n"));
+    EXPECT_TRUE(Contains(final, "\nAbundances of OTUs were weighted by their age in the communities:\n"));
+    EXPECT_TRUE(Contains(final, "\n\nRESULTS WITH SIMULATED DATA 1"));
+    EXPECT_FALSE(Contains(final, "FINAL RESULTS"));
+    EXPECT_EQ(Lines(folder_.Read("Summary.txt")).size(), 15u);
+    // The age-weighted relative abundances of each community sum to 1.
+    const std::string aged = folder_.Read("W_Age-weighted_Simulated.txt");
+    for (const std::string& line : Lines(aged.substr(0, aged.find("\nSIMULATION DATA:")))) {
+        std::istringstream values(line);
+        double sum = 0;
+        for (double v; values >> v;) sum += v;
+        EXPECT_NEAR(sum, 1, 1e-4) << line;
+    }
+}
+
+TEST_F(SimulationExperiment, CombinationSweepAnalysesEveryTraitSubsetAndAsksToRepeat)
+{
+    // Traits in subsets of 1 or 2, the one factor: subsets {1}, {2}, {1, 2}; the last rows
+    // hold the full sets, so the repeat question follows; answered y once, then n. The
+    // settings asked again include the log question, since every trait is quantitative now.
+    Experiment e;
+    e.power = "n";
+    e.analysis = "0\n1\n1\n6\nm\n2\n1\n1\ny\n99\nt\n0\nn\nn\ny\n2\n1\ny\n"
+                 "0\n1\n1\n6\nm\n2\nn\n1\n1\ny\n99\nt\n0\nn\nn\ny\n2\n1\nn";
+    const KelborResult run = Run(e);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "\nRepeat analyses with the same simulated data? y/n "), 2);
+    const std::string summary = folder_.Read("Summary.txt");
+    EXPECT_EQ(Lines(summary).size(), 2u * 3 * 15);
+    for (const char* prefix : {"Simulated data\t1\tTraits:\t1 \tEnvFactors:\t1 \tr(TE)=",
+                               "Simulated data\t1\tTraits:\t2 \tEnvFactors:\t1 \tr(TE)=",
+                               "Simulated data\t1\tTraits:\t1 2 \tEnvFactors:\t1 \tr(TE)="})
+        EXPECT_EQ(Count(summary, prefix), 2) << prefix;
+}
+
 } // namespace
