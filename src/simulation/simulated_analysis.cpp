@@ -339,9 +339,7 @@ AnalysisOutcome RunTest(SimulatedDataSet& x, const int* traits, const int* predi
     }
     std::vector<int> otuWeights = InAnalysedOrder(x, weight_OTUs);
     std::vector<int> nesting = InAnalysedOrder(x, nestingMembershipOTUs);
-    std::vector<int> selectedCommunities(n, 1);
-    if (relSelect)
-        for (int i = 0; i < n; ++i) selectedCommunities[i] = relSelect[i];
+    std::vector<int> selectedCommunities = SelectionOfAnalysedRows(x, relSelect);
     PermTest_FunctionalPhyl_Correl_Input rec;
     rec.niter = niter;
     rec.nch = t;

@@ -23,6 +23,7 @@ void TakeSite(SimulatedDataSet& x, int i, int site)
         x.cwmExpA[i][k] = x.cwmExpected[k][site];
     }
     x.richnessA[i] = x.richness[site];
+    x.rowOrigin[i] = site;
 }
 
 // Sample variance from a sum and a sum of squares (0/0 for a block of one site).
@@ -83,6 +84,7 @@ void PoolBlocks(SimulatedDataSet& x)
         x.coordA[i][1] /= n;
         x.richnessA[i] = 0;
         for (int o = 0; o < x.O; ++o) x.richnessA[i] += x.wa[i][o] > 0;
+        x.rowOrigin[i] = i;
     }
     x.nCommunities = blocks;
 }
@@ -139,6 +141,7 @@ SimulatedDataSet::SimulatedDataSet(const SimulationSettings& settings)
     envVar = own.Make(N, P);
     cwmVar = own.Make(N, t);
     poolingMap.assign(N, 0);
+    rowOrigin.assign(N, 0);
     Ban = own.Make(O, t);
     relA = own.Make(N, O);
     waTrim = own.Make(N, O);
@@ -213,6 +216,7 @@ void RemoveEmptyCommunities(SimulatedDataSet& x)
             for (double** m : {x.wa, x.ww, x.envA, x.cwmA, x.cwmExpA, x.coordA, x.envVar, x.cwmVar})
                 std::swap(m[kept], m[i]);
             std::swap(x.richnessA[kept], x.richnessA[i]);
+            std::swap(x.rowOrigin[kept], x.rowOrigin[i]);
         }
         ++kept;
     }
@@ -254,5 +258,20 @@ std::vector<int> InAnalysedOrder(const SimulatedDataSet& x, const int* v)
     std::vector<int> out(x.nOTUs, 1);
     if (v)
         for (int o = 0; o < x.nOTUs; ++o) out[o] = v[x.otuOrder[o]];
+    return out;
+}
+
+std::vector<int> SelectionOfAnalysedRows(const SimulatedDataSet& x, const int* sites)
+{
+    std::vector<int> out(x.nCommunities, 1);
+    if (!sites) return out;
+    for (int i = 0; i < x.nCommunities; ++i) {
+        if (x.s.samplingMode != 'p') {
+            out[i] = sites[x.rowOrigin[i]];
+            continue;
+        }
+        for (int site = 0; site < x.N; ++site)
+            if (x.poolingMap[site] == x.rowOrigin[i] + 1 && !sites[site]) out[i] = 0;
+    }
     return out;
 }

@@ -37,6 +37,7 @@ struct SimulatedDataSet {
     // analysed set, site-major (pooling: the within-block variances of E and CWM)
     double **envVar, **cwmVar;
     std::vector<int> poolingMap;
+    std::vector<int> rowOrigin;  // site (from 0) of each analysed row, or its block with pooling
     int lastStep = 0, thresholdStep = 0;
     int nCommunities = 0, nOTUs = 0, removed = 0;
     double **wa, **ww, **envA, **cwmA, **cwmExpA, **coordA, **Ban, **relA, **waTrim, **Y, **M, **EA;
@@ -67,6 +68,9 @@ void RemoveEmptyCommunities(SimulatedDataSet& x);
 void TrimOTUs(SimulatedDataSet& x);
 // A per-OTU vector of the experiment (null: all 1) in the order of the analysed OTUs.
 std::vector<int> InAnalysedOrder(const SimulatedDataSet& x, const int* v);
+// A 0/1 selection of the N sites (null: all 1) for the analysed communities: a pooled block
+// is selected when all its sites are.
+std::vector<int> SelectionOfAnalysedRows(const SimulatedDataSet& x, const int* sites);
 
 // The description of the analysed data set at its first analysis (with printDetail or in
 // single mode): sampling, trimming, pooled blocks, composition, diversity and the
