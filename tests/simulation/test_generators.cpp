@@ -8,6 +8,7 @@
 
 #include "numeric/matrix_fixture.h"
 #include "numeric/random_lists.h"
+#include "numeric/thread_count.h"
 #include "simulation/generators.h"
 
 namespace {
@@ -100,6 +101,7 @@ TEST(CorrToData_SpatialAutocorrRows, GrainZeroGivesTheCorrelatedPartAlone)
 TEST(CorrToData_SpatialAutocorrRows, SiteCorrelationsDecayWithDistance)
 {
     const int reps = 10000;
+    Threads serial(1);  // the distances of three sites gain nothing from threads
     TestMatrix<double> coords{{0, 0}, {1, 0}, {3, 0}}, C{{1}};
     std::vector<double> grain{0.5};
     TestMatrix<double> spatialOnly(reps, 3), combined(reps, 3), one(3, 1);
