@@ -1,5 +1,7 @@
 #include "simulation/simulated_data_set.h"
 
+#include "numeric/random_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +141,46 @@ TEST(AnalysedSet, AgeWeightedCompositionInEveryMode)
         EXPECT_DOUBLE_EQ(x.relA[i][0], first ? 0.75 : 1.0);
         EXPECT_DOUBLE_EQ(x.relA[i][1], first ? 0.25 : 0.0);
     }
+}
+
+TEST(AnalysedSet, CommunitySelectionFollowsTheAnalysedRows)
+{
+    // A random sample of all 5 sites, site 3 empty: the selection of each analysed row is
+    // that of the site it came from.
+    InitRndNumberGenerator(7);
+    SimulationSettings s = Sizes(5, 1, 1, 1);
+    s.samplingMode = 's';
+    s.sampleSize = 5;
+    SimulatedDataSet x(s);
+    for (int i = 0; i < 5; ++i) {
+        x.abundance[i][0] = i == 2 ? 0 : 1;
+        x.siteEnv[i][0] = i;
+    }
+    SampleSites(x);
+    RemoveEmptyCommunities(x);
+    ASSERT_EQ(x.nCommunities, 4);
+    const int sites[] = {1, 0, 1, 0, 1};
+    const std::vector<int> selection = SelectionOfAnalysedRows(x, sites);
+    for (int i = 0; i < 4; ++i) {
+        const int site = static_cast<int>(x.envA[i][0]);
+        EXPECT_NE(site, 2);
+        EXPECT_EQ(selection[i], sites[site]) << i;
+    }
+
+    // Pooled blocks of 2 x 2 on a grid of 4: a block is selected when all its sites are.
+    SimulationSettings p = Sizes(16, 1, 1, 1);
+    p.samplingMode = 'p';
+    p.gridSide = 4;
+    p.pooledRows = 2;
+    p.blocksPerSide = 2;
+    SimulatedDataSet y(p);
+    for (int i = 0; i < 16; ++i) y.abundance[i][0] = 1;
+    SampleSites(y);
+    RemoveEmptyCommunities(y);
+    std::vector<int> all(16, 1);
+    all[5] = 0;  // site 6 lies in the first block
+    EXPECT_EQ(SelectionOfAnalysedRows(y, all.data()), (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(SelectionOfAnalysedRows(y, nullptr), (std::vector<int>{1, 1, 1, 1}));
 }
 
 } // namespace
