@@ -120,19 +120,20 @@ private:
     FILE* f_;
 };
 
-double** ReadMatrix(const char* name, int rows, int cols)
+// Allocates *target (rows x cols), so that the settings own it even when the file ends
+// short, and fills it from the file.
+void ReadMatrix(const char* name, int rows, int cols, double*** target)
 {
-    double** m = newMatrix<double>(rows, cols);
+    *target = newMatrix<double>(rows, cols);
     InputFile f(name);
-    f.Matrix(rows, cols, m);
-    return m;
+    f.Matrix(rows, cols, *target);
 }
 
 void ReadTraits(SimulationSettings* s)
 {
     const int O = s->nOTUs, t = s->nTraits;
     if (s->traitSource == 't') {
-        s->traitRaw = ReadMatrix(s->traitFile, O, t);
+        ReadMatrix(s->traitFile, O, t, &s->traitRaw);
         s->traitData = newMatrix<double>(O, t);
         s->traitMean = newVector<double>(t);
         s->traitSD = newVector<double>(t);
@@ -167,7 +168,7 @@ void ReadTraits(SimulationSettings* s)
 
 void ReadPairs(const char* name, int n, double*** target)
 {
-    *target = ReadMatrix(name, n, 2);
+    ReadMatrix(name, n, 2, target);
 }
 
 } // namespace
@@ -541,10 +542,10 @@ void ReadSimulationInputFiles(SimulationSettings* s)
         if (s->interactionsOpt) FormInteractionRows(F, N, s->initialEnv, s->squaredInteractionsOpt);
         ZStandardizationRowsMV(P, N, s->initialEnv, s->initialEnv);
     } else {
-        s->factorCorrelation = ReadMatrix(s->envFile, F, F);
+        ReadMatrix(s->envFile, F, F, &s->factorCorrelation);
     }
-    s->responsePara = ReadMatrix(s->responseFile, t, P);
-    s->effectPara = ReadMatrix(s->effectFile, F, t);
+    ReadMatrix(s->responseFile, t, P, &s->responsePara);
+    ReadMatrix(s->effectFile, F, t, &s->effectPara);
 
     s->respondingTraits = newVector<int>(t);
     for (int k = 0; k < t; k++)

@@ -33,7 +33,7 @@ void ReleaseSimulationSettings(SimulationSettings* s)
     Release1(s->traitMin);
     Release1(s->traitMax);
     Release2(s->traitCorrelation, t - s->nProductTraits);
-    Release2(s->productPairs, s->nProductTraits);
+    Release2(s->productPairs, s->nProductTraits > 0 ? s->nProductTraits : 1);  // allocated with one row at least
     Release2(s->dispersalPara, O);
     Release2(s->coordinates, N);
     Release2(s->envRead, F);

@@ -417,7 +417,9 @@ TEST(SimulationDialogue, ZeroLifespansAndCoLocatedSitesRunToTheEnd)
     KelborFolder folder;
     PlaceFiles(folder);
     const Path files = FilePath();
-    folder.Run(Answers(files, files.size()) + settingsAnswers + "X\n");
+    const KelborResult run = folder.Run(Answers(files, files.size()) + settingsAnswers + "X\n");
+    // With 2 sites the sample answer is refused and only the full set accepted.
+    EXPECT_NE(run.err.find("\nIncorrect input = s. Reenter.\nAccepted input: f\n"), std::string::npos) << run.err;
     // The step files show the kernel at scaled distance 0: 1 / (1 + exp(4 x -2 x 0.3)).
     const std::string dispersal = folder.Read("DispersalProb.txt");
     EXPECT_NE(dispersal.find("OTU 1 between 2 communities pairwise:\n0\t" + Fmt("%.6g", 1 / (1 + std::exp(-2.4)))),
