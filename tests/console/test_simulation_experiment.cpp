@@ -359,4 +359,71 @@ TEST_F(SimulationExperiment, CombinationSweepAnalysesEveryTraitSubsetAndAsksToRe
         EXPECT_EQ(Count(summary, prefix), 2) << prefix;
 }
 
+TEST_F(SimulationExperiment, RegressionAndAnovaProportionsAreRecountedFromSummary)
+{
+    // Summary lists each data set's P-values in the order of the final tables: per response
+    // its r square and coefficient (regression), or T, each trait, X and R (analysis of
+    // variance).
+    struct Case {
+        const char* analysis;
+        size_t valuesPerDataSet;
+    } const cases[] = {
+        {"0\n1\n4\n2\n1\n1\ny\n99\nt\n0\nn\nn\nn\n1", 6},
+        {"0\n1\n5\n6\n1\n2\n1\n1\ny\n99\nt\n0\nn\nn\n1", 5},
+    };
+    for (const Case& c : cases) {
+        Experiment e;
+        e.power = "y\n12\n0.05";
+        e.analysis = c.analysis;
+        folder_.Write("response.txt", DataFixture("simexp_response_trait1.txt"));
+        const KelborResult run = Run(e);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::map<int, std::vector<double>> byDataSet;
+        for (const std::string& line : Lines(folder_.Read("Summary.txt"))) {
+            if (line.empty()) continue;
+            const int d = std::atoi(line.c_str() + 15);
+            byDataSet[d].push_back(std::atof(line.c_str() + line.find("p-value=\t") + 9));
+        }
+        const std::string final = folder_.Read("FinalSimulatedData.txt");
+        std::vector<double> shares;
+        for (const std::string& line : Lines(final.substr(final.find("PROBABILITIES OF Ho REJECTION")))) {
+            const size_t p = line.find("\tP=\t");
+            if (p != std::string::npos) shares.push_back(std::atof(line.c_str() + p + 4));
+        }
+        ASSERT_EQ(shares.size(), c.valuesPerDataSet);
+        ASSERT_FALSE(byDataSet.empty());
+        EXPECT_TRUE(Contains(final, "based on " + std::to_string(byDataSet.size()) + " tests"));
+        for (size_t k = 0; k < shares.size(); ++k) {
+            int rejected = 0;
+            for (const auto& [d, ps] : byDataSet) {
+                ASSERT_EQ(ps.size(), c.valuesPerDataSet) << d;
+                rejected += ps[k] <= 0.05 + 1e-9;
+            }
+            EXPECT_NEAR(shares[k], double(rejected) / byDataSet.size(), 1e-6) << c.analysis << " " << k;
+        }
+    }
+}
+
+TEST_F(SimulationExperiment, PooledGridBlocksAreDescribedAndAnalysed)
+{
+    Experiment e;
+    e.sites = "16";
+    e.siteAnswers = "g\n4";
+    e.environment = "c\nn\nfactorcorr.txt\nn\nn";  // no spatial structure on the grid
+    e.power = "n";
+    e.survival = "r\n0.2 0.8\n-5 -1";
+    e.sampling = "p\n2\nn\nb";
+    const KelborResult run = Run(e);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string final = folder_.Read("FinalSimulatedData.txt");
+    EXPECT_TRUE(Contains(final, "\nGrid of site coordinates (2 x 16 community sites):\n"
+                                "1\t1\t1\t1\t2\t2\t2\t2\t3\t3\t3\t3\t4\t4\t4\t4\t\n"
+                                "1\t2\t3\t4\t1\t2\t3\t4\t1\t2\t3\t4\t1\t2\t3\t4\t\n"));
+    EXPECT_TRUE(Contains(final, "\nPooling map of 16 community sites into 4 pooled communities:\n"
+                                "1\t1\t2\t2\t1\t1\t2\t2\t3\t3\t4\t4\t3\t3\t4\t4\t\n"));
+    EXPECT_TRUE(Contains(final, "with the 16 community sites pooled according to spatial proximity (at every 2 in "
+                                "each row and column in the grid), resulting in 4 pooled communities.\n"));
+    EXPECT_EQ(Lines(folder_.Read("Summary.txt")).size(), 15u);
+}
+
 } // namespace
