@@ -74,6 +74,64 @@ void NormalizeRowsTo(int rows, int cols, double** A, const double* targetSq)
     }
 }
 
+// The transposed Cholesky factors of the spatial correlation matrices exp(-(1 - grain) d)
+// for the last site coordinates seen, one per grain: on a fixed grid every data set draws
+// through the same factors, so each N x N factorization is made once.
+class SpatialFactors {
+public:
+    ~SpatialFactors() { Clear(); }
+    const double* const* Factor(int N, const double* const* coords, double grain)
+    {
+        std::vector<double> sites(size_t(2) * size_t(N));
+        for (int j = 0; j < N; j++) sites[2 * size_t(j)] = coords[j][0], sites[2 * size_t(j) + 1] = coords[j][1];
+        if (sites != sites_) {
+            Clear();
+            sites_ = sites;
+        }
+        for (const Entry& e : entries_)
+            if (e.grain == grain) return e.U;
+        ScopedMatrix D(N, N), B(N, N);
+        EucliDistMV(N, 2, coords, D);
+        for (int j = 0; j < N; j++)
+            for (int k = 0; k < N; k++) B[j][k] = std::exp(-(1 - grain) * D[j][k]);
+        double** U = newMatrix<double>(N, N);
+        entries_.push_back({grain, U, N});
+        TransposedCholesky(N, B, U);
+        return U;
+    }
+    void Clear()
+    {
+        for (const Entry& e : entries_) free2D(e.U, e.n);
+        entries_.clear();
+        sites_.clear();
+    }
+
+private:
+    struct Entry {
+        double grain;
+        double** U;
+        int n;
+    };
+    std::vector<double> sites_;
+    std::vector<Entry> entries_;
+};
+
+SpatialFactors& Spatial()
+{
+    static SpatialFactors factors;
+    return factors;
+}
+
+// One row of N values over the sites with the spatial correlation of this grain: N draws
+// of the type times the transposed Cholesky factor.
+void SpatialRow(int N, const double* const* coords, double grain, double** row, int type)
+{
+    const double* const* U = Spatial().Factor(N, coords, grain);
+    ScopedMatrix Z(1, N);
+    for (int j = 0; j < N; j++) Z[0][j] = Draw(type, Fallback::gaussian);
+    MatrixProd(1, N, N, N, Z, U, row);
+}
+
 // The body of EigenToData_D and EigenToData_D_Noise.
 void EigenToDataBody(int count, int n, int p, const double* eigen, double** out, double* eigenOut,
                      double** vectorsOut, int type, double** outAll, double** corrOut, double sigma)
@@ -140,13 +198,10 @@ int CorrToData_New(int n, int p, const double* const* C, double** out, int type)
 int CorrToData_SpatialAutocorrRows(int N, int F, const double* const* C, const double* const* coords,
                                    const double* grain, double** out, int type)
 {
-    ScopedMatrix D(N, N), B(N, N), spatial(F, N), row(1, N), S(N, F);
-    EucliDistMV(N, 2, coords, D);
+    ScopedMatrix spatial(F, N), row(1, N), S(N, F);
     for (int f = 0; f < F; f++) {
         if (grain[f] <= 0) continue;
-        for (int j = 0; j < N; j++)
-            for (int k = 0; k < N; k++) B[j][k] = std::exp(-(1 - grain[f]) * D[j][k]);
-        CorrToData_New(1, N, B, row, 2);
+        SpatialRow(N, coords, grain[f], row, 2);
         for (int j = 0; j < N; j++) spatial[f][j] = row[0][j];
     }
     CorrToData_New(N, F, C, S, type);
@@ -158,14 +213,11 @@ int CorrToData_SpatialAutocorrRows(int N, int F, const double* const* C, const d
 int Data_SpatialAutocorrRows(int N, int F, const double* const* coords, const double* grain, double** out,
                              int type)
 {
-    ScopedMatrix D(N, N), B(N, N), row(1, N);
-    EucliDistMV(N, 2, coords, D);
+    ScopedMatrix row(1, N);
     const bool independentDraws = type == 1 || type == 2 || type == 5;
     for (int f = 0; f < F; f++) {
         if (grain[f] > 0) {
-            for (int j = 0; j < N; j++)
-                for (int k = 0; k < N; k++) B[j][k] = std::exp(-(1 - grain[f]) * D[j][k]);
-            CorrToData_New(1, N, B, row, type);
+            SpatialRow(N, coords, grain[f], row, type);
             for (int j = 0; j < N; j++) out[j][f] = row[0][j];
         } else if (independentDraws) {
             for (int j = 0; j < N; j++) out[j][f] = Draw(type, Fallback::gaussian);
@@ -183,6 +235,11 @@ int CorrToData_BothRowsColumns(int rows, int cols, const double* const* colCorr,
     TransposeMatrix(cols, rows, static_cast<const double* const*>(T), static_cast<double**>(Tt));
     MatrixProd(rows, cols, cols, cols, Tt, U, out);
     return 1;
+}
+
+void ReleaseSpatialFactors()
+{
+    Spatial().Clear();
 }
 
 int EigenToData_D(int count, int n, int p, int /*spare*/, const double* eigen, double** out, double* eigenOut,

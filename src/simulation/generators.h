@@ -18,6 +18,11 @@ int CorrToData_New(int n, int p, const double* const* C, double** out, int type)
 int CorrToData_SpatialAutocorrRows(int N, int F, const double* const* C, const double* const* coords,
                                    const double* grain, double** out, int type);
 
+// The two spatial generators keep the Cholesky factor of each grain's site correlations
+// for the last site coordinates they were given; this releases them (at the end of an
+// experiment).
+void ReleaseSpatialFactors();
+
 // The spatial part alone, drawn with the caller's type; factors with grain <= 0 get
 // independent draws (types 1, 2, 5; other types leave their cells as they are).
 int Data_SpatialAutocorrRows(int N, int F, const double* const* coords, const double* grain, double** out,

@@ -1,6 +1,7 @@
 // Main-menu key A: the metacommunity simulation experiment from its dialogue to its end.
 #include "numeric/random_lists.h"
 #include "session/globals.h"
+#include "simulation/generators.h"
 #include "simulation/simulation_dialogue.h"
 
 namespace {
@@ -13,6 +14,7 @@ struct Experiment {
     {
         ReleaseSimulationSessionState(settings);
         ReleaseSimulationSettings(&settings);
+        ReleaseSpatialFactors();
     }
 };
 

@@ -123,6 +123,29 @@ TEST(CorrToData_SpatialAutocorrRows, SiteCorrelationsDecayWithDistance)
     }
 }
 
+// The spatial factor kept for a grain belongs to the coordinates it was formed from: after
+// other coordinates the draws are those of a first call with them.
+TEST(CorrToData_SpatialAutocorrRows, KeptFactorsFollowTheCoordinates)
+{
+    TestMatrix<double> C{{1}}, line{{0, 0}, {1, 0}, {2, 0}}, triangle{{0, 0}, {4, 0}, {0, 1}};
+    std::vector<double> grain{0.7};
+    TestMatrix<double> afterLine(3, 1), fresh(3, 1), again(3, 1);
+    InitRndNumberGenerator(2);
+    CorrToData_SpatialAutocorrRows(3, 1, C.m, line.m, grain.data(), afterLine.m, 2);
+    InitRndNumberGenerator(5);
+    CorrToData_SpatialAutocorrRows(3, 1, C.m, triangle.m, grain.data(), afterLine.m, 2);
+    ReleaseSpatialFactors();
+    InitRndNumberGenerator(5);
+    CorrToData_SpatialAutocorrRows(3, 1, C.m, triangle.m, grain.data(), fresh.m, 2);
+    InitRndNumberGenerator(5);
+    CorrToData_SpatialAutocorrRows(3, 1, C.m, triangle.m, grain.data(), again.m, 2);
+    for (int j = 0; j < 3; j++) {
+        EXPECT_EQ(afterLine.m[j][0], fresh.m[j][0]);
+        EXPECT_EQ(again.m[j][0], fresh.m[j][0]);
+    }
+    ReleaseSpatialFactors();
+}
+
 // Rows correlated by one matrix and columns by another at once: over many draws, entries in
 // one row correlate as colCorr and entries in one column as rowCorr (for unit-variance
 // draws the covariance of x[i][j] and x[k][l] is rowCorr[i][k] colCorr[j][l]).
