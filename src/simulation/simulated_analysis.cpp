@@ -36,7 +36,6 @@
 
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -627,43 +626,7 @@ void RunSimulationExperiment(SimulationSettings* settings)
 
     if (s.powerMode) {
         FILE* f = OpenSimulationFile("FinalSimulatedData.txt", "a");
-        std::fprintf(f, "\n%s\n", lineL);
-        std::fputs("SIMULATION OF COMMUNITY ASSEMBLY\n", f);
-        std::fputs("FINAL RESULTS\n", f);
-        std::fprintf(f, "%s\n", version);
-        TimeStamp(f);
-        std::fprintf(f, "%s\n", lineL);
-        if (s.traitSource == 'c') {
-            const int b = s.nTraits - s.nProductTraits;
-            std::fprintf(f, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", b, b,
-                         s.traitFile);
-            PrintMatrixTab(f, b, b, s.traitCorrelation, sDigits);
-        }
-        if (s.envSource != 'c')
-            std::fprintf(f, "\nInitial ecosystem conditions (%d factors x %d sites, file %s).\n", s.nFactors,
-                         s.nSites, s.envFile);
-        std::fprintf(f, s.interactionsOpt
-                            ? "\nParameters for linear models of community responses to ecosystem conditions "
-                              "(%d traits by %d ecosystem predictor variables (and their double "
-                              "interactions), file %s): \n"
-                            : "\nParameters for linear models of community responses to ecosystem conditions "
-                              "(%d traits by %d ecosystem predictor variables, file %s): \n",
-                     s.nTraits, s.nFactors, s.responseFile);
-        PrintMatrixTab(f, s.nTraits, s.nPredictors, s.responsePara, sDigits);
-        std::fprintf(f, "\nParameters for linear models of community effects on ecosystem conditions (%d "
-                     "ecosystem variables by %d predictor traits, %s): \n", s.nFactors, s.nTraits, s.effectFile);
-        PrintMatrixTab(f, s.nFactors, s.nTraits, s.effectPara, sDigits);
-        std::fputs("\nTraits with non-zero parameters for community responses to ecosystem conditions: \n", f);
-        PrintVectorTab(f, s.nTraits, s.respondingTraits);
-        std::fprintf(f, "Specified maximum average number of individuals per community:\t%d\n", s.maxAverage);
-        std::fprintf(f, "Number of simulated data sets:\t%d\n", s.nDataSets);
-        if (counters.NotAnalysed() > 0)
-            std::fprintf(f, "Number of data sets not analysed:\t%d\n", static_cast<int>(counters.NotAnalysed()));
-        std::fprintf(f, "Number of random permutations in each test:\t%d\n", niter);
-        std::fprintf(f, "Alpha threshold for Ho rejection:\t%g\n", s.alpha);
-        std::fprintf(f, "Elapsed time (seconds): %g\n", difftime_Clock(start));
-        std::fprintf(f, "Maximum number of processors the program used: %d\n",
-                     nProcessors ? nProcessors : omp_get_num_procs());
+        WriteFinalResultsHeading(f, s, static_cast<int>(counters.NotAnalysed()), niter, difftime_Clock(start));
         const int64_t rowsT = choice.combinationMode ? choice.traitSubsetRows : 1;
         const int64_t rowsP = choice.combinationMode ? choice.predictorSubsetRows : 1;
         const int* traitRow[] = {choice.traitSelection};

@@ -4,6 +4,8 @@
 #include "numeric/progress.h"
 #include "session/globals.h"
 
+#include <omp.h>
+
 namespace {
 
 void PutRange(FILE* f, const char* what, const SimRange& r)
@@ -264,4 +266,45 @@ void AppendSimulatedMatrices(const SimulatedMatrices& m)
     f = OpenSimulationFile("OTUs_Simulated.txt", "w");
     for (int o = 1; o <= m.nOTUs; ++o) std::fprintf(f, "%d\n", o);
     std::fclose(f);
+}
+
+void WriteFinalResultsHeading(FILE* f, const SimulationSettings& s, int notAnalysed, int permutations, double elapsed)
+{
+    std::fprintf(f, "\n%s\n", lineL);
+    std::fputs("SIMULATION OF COMMUNITY ASSEMBLY\n", f);
+    std::fputs("FINAL RESULTS\n", f);
+    std::fprintf(f, "%s\n", version);
+    TimeStamp(f);
+    std::fprintf(f, "%s\n", lineL);
+    if (s.traitSource == 'c') {
+        const int b = s.nTraits - s.nProductTraits;
+        std::fprintf(f, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", b, b,
+                     s.traitFile);
+        PrintMatrixTab(f, b, b, s.traitCorrelation, sDigits);
+    }
+    if (s.envSource != 'c')
+        std::fprintf(f, "\nInitial ecosystem conditions (%d factors x %d sites, file %s).\n", s.nFactors,
+                     s.nSites, s.envFile);
+    std::fprintf(f, s.interactionsOpt
+                        ? "\nParameters for linear models of community responses to ecosystem conditions "
+                          "(%d traits by %d ecosystem predictor variables (and their double "
+                          "interactions), file %s): \n"
+                        : "\nParameters for linear models of community responses to ecosystem conditions "
+                          "(%d traits by %d ecosystem predictor variables, file %s): \n",
+                 s.nTraits, s.nFactors, s.responseFile);
+    PrintMatrixTab(f, s.nTraits, s.nPredictors, s.responsePara, sDigits);
+    std::fprintf(f, "\nParameters for linear models of community effects on ecosystem conditions (%d "
+                 "ecosystem variables by %d predictor traits, %s): \n", s.nFactors, s.nTraits, s.effectFile);
+    PrintMatrixTab(f, s.nFactors, s.nTraits, s.effectPara, sDigits);
+    std::fputs("\nTraits with non-zero parameters for community responses to ecosystem conditions: \n", f);
+    PrintVectorTab(f, s.nTraits, s.respondingTraits);
+    std::fprintf(f, "Specified maximum average number of individuals per community:\t%d\n", s.maxAverage);
+    std::fprintf(f, "Number of simulated data sets:\t%d\n", s.nDataSets);
+    if (notAnalysed > 0)
+        std::fprintf(f, "Number of data sets not analysed:\t%d\n", notAnalysed);
+    std::fprintf(f, "Number of random permutations in each test:\t%d\n", permutations);
+    std::fprintf(f, "Alpha threshold for Ho rejection:\t%g\n", s.alpha);
+    std::fprintf(f, "Elapsed time (seconds): %g\n", elapsed);
+    std::fprintf(f, "Maximum number of processors the program used: %d\n",
+                 nProcessors ? nProcessors : omp_get_num_procs());
 }

@@ -17,6 +17,12 @@ FILE* OpenSimulationFile(const char* name, const char* mode);
 // the heading and the experiment's settings.
 void CreateSimulationResultFiles(const SimulationSettings& settings);
 
+// The heading of the final results of a power experiment: the rule and titles, the trait
+// correlations, the linear-model parameters, the sizes, permutations, alpha, elapsed
+// wall-clock seconds and processors (with the data sets not analysed, when any).
+void WriteFinalResultsHeading(FILE* f, const SimulationSettings& settings, int notAnalysed, int permutations,
+                              double elapsed);
+
 // The analysed data of one data set, as the matrix files receive them.
 struct SimulatedMatrices {
     int dataSet;
