@@ -15,19 +15,6 @@ namespace {
 
 constexpr int maxReportedAxes = 6;
 
-void PutEigenvalues(FILE* f, int nAxes, const std::vector<double>& lambda, int n)
-{
-    double positive = 0;
-    for (int a = 0; a < n; ++a)
-        if (lambda[a] > 0) positive += lambda[a];
-    std::fprintf(f, "\nNumber of eigenvalues >0.0001: \t%d", nAxes);
-    std::fputs("\nEigenvalues:\t", f);
-    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, lambda[a]);
-    std::fputs("\nPercentage:\t", f);
-    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, 100 * lambda[a] / positive);
-    std::fputs("\n", f);
-}
-
 void PutDiversity(FILE* f, int n, int nOTUs, double** W)
 {
     double alpha, beta, gamma, alphaEq, betaMult, gammaEq, betaProp;
@@ -45,21 +32,12 @@ void PutGiniSimpson(FILE* f, int n, int nOTUs, double* const* W)
     PrintVectorTab(f, n, gini.data(), sDigits);
 }
 
-// The site-major matrix m [n][cols] printed as cols rows.
-void PutTransposed(FILE* f, int n, int cols, double* const* m)
-{
-    for (int c = 0; c < cols; ++c) {
-        for (int i = 0; i < n; ++i) std::fprintf(f, "%.*g\t", sDigits, m[i][c]);
-        std::fputs("\n", f);
-    }
-}
-
 void PutOrdination(FILE* f, const SimulatedDataSet& x, double** composition, double** scores, int nAxes,
                    const std::vector<double>& lambda, const char* title, const char* basis)
 {
     const int n = x.nCommunities, O = x.nOTUs;
     std::fputs(title, f);
-    PutEigenvalues(f, nAxes, lambda, n);
+    WriteEigenvalueLines(f, nAxes, lambda.data(), n);
     const int shown = std::min(nAxes, maxReportedAxes);
     std::fprintf(f, "\nPCOA scores of communities on the first ordination components (based on %s):\n", basis);
     PrintMatrixTab(f, shown, n, scores, sDigits);
@@ -135,13 +113,13 @@ void WriteAnalysedSetReport(FILE* f, const SimulatedDataSet& x)
         }
         std::fprintf(f, "\nWithin pooled units variance of ecosystem variables (%d ecosystem variables in rows and "
                      "%d community sites in columns):\n", x.F, n);
-        PutTransposed(f, n, x.F, x.envVar);
+        PrintMatrixTab_T(f, n, x.F, x.envVar, sDigits);
         std::fprintf(f, "\nCommunity weighted means (CWM) for %d traits in rows and %d pooled communities in "
                      "columns:\n", x.t, n);
-        PutTransposed(f, n, x.t, x.cwmA);
+        PrintMatrixTab_T(f, n, x.t, x.cwmA, sDigits);
         std::fprintf(f, "\nWithin pooled units CWM variance (%d CWM in rows and %d community sites in columns):\n",
                      x.t, n);
-        PutTransposed(f, n, x.t, x.cwmVar);
+        PrintMatrixTab_T(f, n, x.t, x.cwmVar, sDigits);
     }
     std::fprintf(f, s.samplingMode == 's'
                         ? "\nRandom sample of community data matrix with %d community sites in rows and %d OTUs in "

@@ -32,15 +32,6 @@ const char* InteractionCaption(const SimulationSettings& s)
                                     : "(interaction values defined by the product of the factors involved)\n";
 }
 
-// The rows [rows][cols] of a site-major matrix printed as cols rows (the first `printed` of them).
-void PutSiteMajorTransposed(FILE* f, int rows, int printed, double* const* m)
-{
-    for (int c = 0; c < printed; ++c) {
-        for (int i = 0; i < rows; ++i) std::fprintf(f, "%.*g\t", sDigits, m[i][c]);
-        std::fputs("\n", f);
-    }
-}
-
 void PutGenerated(FILE* f, const SimulatedDataSet& x)
 {
     const SimulationSettings& s = x.s;
@@ -179,19 +170,6 @@ void PutEnvironment(FILE* f, const SimulatedDataSet& x)
     PrintMatrixTab(f, t, N, x.extrapolation, sDigits);
 }
 
-void PutEigenvalues(FILE* f, int nAxes, const double* lambda, int n)
-{
-    double positive = 0;
-    for (int a = 0; a < n; ++a)
-        if (lambda[a] > 0) positive += lambda[a];
-    std::fprintf(f, "\nNumber of eigenvalues >0.0001: \t%d", nAxes);
-    std::fputs("\nEigenvalues:\t", f);
-    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, lambda[a]);
-    std::fputs("\nPercentage:\t", f);
-    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, 100 * lambda[a] / positive);
-    std::fputs("\n", f);
-}
-
 void PutCorrespondenceAnalysis(FILE* f, const SimulatedDataSet& x)
 {
     const int N = x.N, O = x.O, t = x.t;
@@ -214,7 +192,7 @@ void PutCorrespondenceAnalysis(FILE* f, const SimulatedDataSet& x)
     bool ok = true;
     OrdinationLib_D(O, N, x.abundance, C, V, scores, &nAxes, lambda.data(), &ok, 3, 1, 2);
     std::fputs("\nOrdination (Correspondende Analysis, CA) of OTU composition matrix W:", f);
-    PutEigenvalues(f, nAxes, lambda.data(), O);
+    WriteEigenvalueLines(f, nAxes, lambda.data(), O);
     const int shown = std::min(nAxes, maxReportedAxes);
     std::fputs("\nCA scores of OTUs on the first ordination components:\n", f);
     PrintMatrixTab(f, shown, O, V, sDigits);
@@ -261,6 +239,19 @@ void PutCorrespondenceAnalysis(FILE* f, const SimulatedDataSet& x)
 
 } // namespace
 
+void WriteEigenvalueLines(FILE* f, int nAxes, const double* lambda, int n)
+{
+    double positive = 0;
+    for (int a = 0; a < n; ++a)
+        if (lambda[a] > 0) positive += lambda[a];
+    std::fprintf(f, "\nNumber of eigenvalues >0.0001: \t%d", nAxes);
+    std::fputs("\nEigenvalues:\t", f);
+    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, lambda[a]);
+    std::fputs("\nPercentage:\t", f);
+    for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", sDigits, 100 * lambda[a] / positive);
+    std::fputs("\n", f);
+}
+
 void WriteSimulatedDataReport(FILE* f, const SimulatedDataSet& x, int dataSet)
 {
     std::fprintf(f, "\n\nSIMULATED DATA %d", dataSet);
@@ -278,16 +269,16 @@ void WriteSampleReport(FILE* f, const SimulatedDataSet& x, int n)
     if (x.s.interactionsOpt) {
         std::fprintf(f, "\nEcosystem data matrix (%d ecosystem variables and their interaction(s) in rows and %d "
                      "sampled community sites in columns):\n", x.P, n);
-        PutSiteMajorTransposed(f, n, x.P, x.envA);
+        PrintMatrixTab_T(f, n, x.P, x.envA, sDigits);
         std::fputs(InteractionCaption(x.s), f);
     } else {
         std::fprintf(f, "\nEcosystem data matrix (%d ecosystem variables in rows and %d sampled community sites "
                      "in columns):\n", x.F, n);
-        PutSiteMajorTransposed(f, n, x.F, x.envA);
+        PrintMatrixTab_T(f, n, x.F, x.envA, sDigits);
     }
     std::fprintf(f, "\nCommunity weighted means (CWM) for %d traits in rows and %d sampled community sites in "
                  "columns:\n", x.t, n);
-    PutSiteMajorTransposed(f, n, x.t, x.cwmA);
+    PrintMatrixTab_T(f, n, x.t, x.cwmA, sDigits);
 }
 
 void WriteRemovalReport(FILE* f, const SimulatedDataSet& x)
@@ -304,17 +295,17 @@ void WriteRemovalReport(FILE* f, const SimulatedDataSet& x)
         std::fprintf(f, "\nEcosystem data matrix at step %d (%d ecosystem variables and their interactions in "
                      "rows, and %d community sites in columns):\n", x.lastStep, x.P, n);
         std::fputs(InteractionCaption(x.s), f);
-        PutSiteMajorTransposed(f, n, x.P, x.envA);
+        PrintMatrixTab_T(f, n, x.P, x.envA, sDigits);
     } else {
         std::fprintf(f, "\nEcosystem data matrix at step %d (%d ecosystem variables in rows and %d community sites "
                      "in columns, empty communities REMOVED):\n", x.lastStep, x.F, n);
-        PutSiteMajorTransposed(f, n, x.F, x.envA);
+        PrintMatrixTab_T(f, n, x.F, x.envA, sDigits);
     }
     std::fprintf(f, "\nExpected community weighted means (CWM) at step %d, standardized to Z scores according to "
                  "mean and standard deviations in the trait matrix, for %d traits in rows and %d community sites "
                  "in columns (empty communities REMOVED):\n", x.lastStep, x.t, n);
-    PutSiteMajorTransposed(f, n, x.t, x.cwmExpA);
+    PrintMatrixTab_T(f, n, x.t, x.cwmExpA, sDigits);
     std::fprintf(f, "\nCommunity weighted means (CWM) at step %d, for %d traits in rows and %d community sites in "
                  "columns (empty communities REMOVED):\n", x.lastStep, x.t, n);
-    PutSiteMajorTransposed(f, n, x.t, x.cwmA);
+    PrintMatrixTab_T(f, n, x.t, x.cwmA, sDigits);
 }

@@ -82,6 +82,10 @@ void WriteDiversityOfX(FILE* f, const SimulatedDataSet& x);
 // the engine's R with the axes of Y (after the six statistics with E).
 void WriteFunctionalDiversity(FILE* f, const SimulatedDataSet& x, const int* otuWeights);
 
+// The eigenvalue lines of an ordination: the axes kept, their eigenvalues and their
+// percentages of the sum of the n positive eigenvalues.
+void WriteEigenvalueLines(FILE* f, int nAxes, const double* lambda, int n);
+
 // The per-data-set report (with per-data-set reports): the generated data and parameters,
 // the model's state and the correspondence analysis of W, written right after the model.
 void WriteSimulatedDataReport(FILE* f, const SimulatedDataSet& x, int dataSet);
