@@ -309,7 +309,8 @@ Path FilePath()
 // Mantel correlations on Euclidean distances, 2 axes of Y, all traits and OTUs, 9
 // permutations of the taxa, no restriction, no bootstrap, no details; no combinations, all
 // variables.
-const std::string settingsAnswers = "0\n0\n1\n6\nm\n2\n1\n1\nn\n9\nt\n0\nn\nn\nn\n1\n";
+const std::string hierarchyAnswers = "0\n0\n1\n6\nm\n2\n1\n1\nn\n9\nt\n0\nn\nn\n";
+const std::string settingsAnswers = hierarchyAnswers + "n\n1\n";
 
 void PlaceFiles(const KelborFolder& folder)
 {
@@ -499,4 +500,52 @@ TEST(SimulationDialogue, NoTraitGroupQuestionAfterASessionWithTraitGroups)
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(run.out.find("Traits in matrix B to be used in the analysis:", at), std::string::npos);
     EXPECT_EQ(run.out.find("Set weights for traits inversely proportional", at), std::string::npos);
+}
+
+// The questions that follow the analysis settings dialogue: the predictor selection names
+// the factors and then their pairs; in the combination mode the maximum subset sizes are
+// bounded so that the subset lists and the counters stay within int (with one trait row,
+// the subsets of 1 to 11 of 36 predictors number 990,134,947; of 1 to 12, 2,241,812,647).
+TEST(SimulationDialogue, AnalysisQuestionsAndBoundedSubsetSizes)
+{
+    {
+        KelborFolder folder;
+        PlaceFiles(folder);
+        const Path generated = GeneratedPath();
+        const KelborResult run = folder.Run(Answers(generated, generated.size()) + hierarchyAnswers + "n\n2\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(EndsWith(run.out,
+                             "Perform the analysis for trait and environmental variable combinations? y/n "
+                             "\nEcosystem variables in matrix E to be used in the analysis of the simulated data:\n"
+                             "   1  all variables \n   2  select variables \nType option no.: "
+                             "Select variables (and their interactions if included):\n"
+                             "(enter 0 for exclusion or 1 for inclusion)\n1 2 3 1x2 1x3 2x3 \n\a"))
+            << run.out.substr(run.out.size() - 400);
+    }
+    {
+        // One trait and 8 factors with their 28 pairs.
+        KelborFolder folder;
+        PlaceRandomPathFiles(folder, 1);
+        folder.Write("sim_c8.txt", Identity(8));
+        folder.Write("sim_r36.txt", Constant(1, 36, "0.1"));
+        folder.Write("sim_e8.txt", Constant(8, 1, "0"));
+        Path path = RandomPath("9", 1, "5", "1", "200");
+        path[10].answer = "8";
+        path[12].answer = "sim_c8.txt";
+        path[15].answer = "y";
+        path[16].answer = "sim_r36.txt";
+        path[17].answer = "sim_e8.txt";
+        path.insert(path.begin() + 16, Step{"", "n"});  // squared interactions
+        const KelborResult run = folder.Run(Answers(path, path.size()) + hierarchyAnswers + "y\n1\n36\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(EndsWith(run.out, "Perform the analysis for trait and environmental variable combinations? y/n "
+                                      "Maximum number of traits in the trait subset (minimum: 1, maximum: 1): "
+                                      "Maximum number of environmental variables in the subset (minimum: 1, "
+                                      "maximum: 36): \a\a"))
+            << run.out.substr(run.out.size() - 400);
+        EXPECT_TRUE(EndsWith(run.err, "\nIncorrect input = 36. Reenter.\nAccepted input: 1 to 11\n"
+                                      "\nEnd of file input\n" +
+                                          fatalEndOfFile))
+            << run.err;
+    }
 }
