@@ -231,6 +231,24 @@ struct NoNestedParallelism {
     ~NoNestedParallelism() { omp_set_max_active_levels(saved); }
 };
 
+// Below this many cells of a community matrix the products and distances of the test run on
+// one thread: their parallel forms cost more in waiting than they save (results identical).
+constexpr long long kSerialKernelCells = 250000;
+
+// Sets the calling thread's team size to 1 for the test when its kernels are small.
+struct SmallKernels {
+    int saved = omp_get_max_threads();
+    bool active;
+    explicit SmallKernels(bool small) : active(small)
+    {
+        if (active) omp_set_num_threads(1);
+    }
+    ~SmallKernels()
+    {
+        if (active) omp_set_num_threads(saved);
+    }
+};
+
 void Progress(int64_t i, int niter)
 {
     char text[64];
@@ -253,6 +271,8 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     const bool trace = r.printIntermPermResults && r.rndFile;
     const bool correlations = r.opt_ro != 4 && r.opt_ro != 5;
 
+    const int threads = omp_get_max_threads();
+    SmallKernels serialKernels(static_cast<long long>(r.ncsm) * std::max(r.nOTU, r.ncsm) < kSerialKernelCells);
     FunctionalPhyl_Stats_Lib_Input s(r);
     std::vector<std::unique_ptr<ValueArray>> values, bootValues;
     for (int k = 0; k < st::count; k++) values.emplace_back(new ValueArray(length));
@@ -296,10 +316,10 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     std::vector<std::vector<int>> present;
     if (DrawsWithinPlotLists(r)) Presence(r, present);
 
-    const int threads = omp_get_max_threads();
     const bool parallel = !bootstrap && !trace && threads > 1 && nNull >= 2;
     if (!parallel) {
         NullStatistics nullStats(r);
+        nullStats.Prepare(r, s);
         NullLists lists(r);
         NullAuxiliary aux;
         double nulls[st::count];
@@ -320,6 +340,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
                 current = sample;
                 ModeValues(r, nResp, modeCurrent.data() + size_t(i) * nMode);
                 if (!present.empty()) Presence(r, present);
+                nullStats.Prepare(r, s);
             }
             DrawPermutations(r, permutable.data(), present, lists);
             nullStats.Form(r, s, lists, nulls, modeNulls.data() + size_t(i) * nMode, &aux);
@@ -348,9 +369,10 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
         std::vector<std::unique_ptr<NullLists>> lists(static_cast<size_t>(threads));
         for (int t = 0; t < threads; t++) {
             work[size_t(t)].reset(new NullStatistics(r));
+            work[size_t(t)]->Prepare(r, s);
             lists[size_t(t)].reset(new NullLists(r));
         }
-        NoNestedParallelism serialKernels;
+        NoNestedParallelism oneLevel;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (int b = 0; b < streams.Blocks(); b++) {
             const int t = omp_get_thread_num();

@@ -128,8 +128,7 @@ void WriteHeading(const FunctionalAnalysisData& d)
         std::fprintf(f, "\nMatrix correlation function between matrices: \t%s\n", opt_roInfo[opt_ro - 1]);
     }
     if (opt_ro == 1 || opt_ro == 5) {
-        const int code = rese_opt >= 1 && rese_opt <= 12 ? rese_opt : d.reseDY;
-        std::fprintf(f, "Resemblance option between communities: %s\n", rese_optInfo[code - 1]);
+        std::fprintf(f, "Resemblance option between communities: %s\n", rese_optInfo[d.reseDY - 1]);
     } else if (opt_ro == 2) {
         std::fprintf(f, "Factor (f) for limiting the number of predictors in PCA regression in relation to sample size n (number of predictors = n/f): %g\n",
                      overfitFactorPCARegr);

@@ -83,6 +83,7 @@ struct FunctionalAnalysisData {
     std::vector<int> labels;            // [tcst]
     double** U = nullptr;               // [tcst][nTypes]
     double** crispU = nullptr;          // [tcst][nTypes]
+    double** crispUWeighted = nullptr;  // [tcst][nTypes] crisp U weighted like U (OTUs excluded)
     double** crispX = nullptr;          // [ncsm][nTypes]
     std::vector<double> Rf, FR, PR;     // [ncsm]
     std::vector<int> distinctLabels;    // [nTypes]

@@ -13,6 +13,7 @@
 #include "analysis/trait_helpers.h"
 #include "measures/matrix_comparison.h"
 #include "numeric/arrays.h"
+#include "numeric/work_arrays.h"
 #include "numeric/fuzzy_belonging.h"
 #include "numeric/linear_models.h"
 #include "numeric/matrix_algebra.h"
@@ -54,15 +55,6 @@ double Corr(double** D1, double** D2)
     return MatrixCorrelationLib(ncsm, 0, 0, nullptr, nullptr, D1, D2, squareDistMatrixOpt != 0, opt_MatrixCorr);
 }
 
-struct Owned {
-    Owned(int r, int c) : rows(r), m(newMatrix<double>(r, std::max(c, 1))) {}
-    ~Owned() { free2D(m, rows); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    operator double**() const { return m; }
-    int rows;
-    double** m;
-};
 
 struct Workspace {
     explicit Workspace(int g)
@@ -70,7 +62,7 @@ struct Workspace {
           sel(size_t(std::max(nch, 1)))
     {
     }
-    Owned T, DT, S, U, X, DX;
+    ScopedMatrix T, DT, S, U, X, DX;
     std::vector<int> sel;
     // Correlations keep their values from one evaluation to the next (0 at the start).
     double v[nValues] = {};
@@ -133,7 +125,7 @@ void NicheRanking::PrintAverageTraits(FILE* st) const
 {
     // Type means over the members whose value is known (-999 when none is).
     std::fprintf(st, "\nAverage trait matrix (%d types x %d traits):\n", g_, nch);
-    Owned average(g_, nch);
+    ScopedMatrix average(g_, nch);
     for (int t = 0; t < g_; t++)
         for (int j = 0; j < nch; j++) {
             double sum = 0.0;
@@ -143,7 +135,7 @@ void NicheRanking::PrintAverageTraits(FILE* st) const
                     sum += csm_Float[i][j];
                     known++;
                 }
-            average.m[t][j] = known > 0 ? sum / known : missingValue;
+            average[t][j] = known > 0 ? sum / known : missingValue;
         }
     PrintMatrix(st, g_, nch, average, sDigits, 0);
     std::fprintf(st, "\n");
@@ -220,7 +212,7 @@ void NicheRanking::Evaluate(const int* traits, int k, Workspace& w, Result& r, F
         AppendValuesLine(line, v, g_, k, traits, sizes_);
         std::fputs(line.c_str(), st);
         // Residuals of DP on DT in a work copy, so that DP stays as formed.
-        Owned residuals(ncsm, ncsm);
+        ScopedMatrix residuals(ncsm, ncsm);
         CopyMatrix<double>(ncsm, ncsm, in_.DP, residuals);
         ResidualsMatrixRegression(ncsm, w.DT, residuals, residuals);
         UpperToLowerMatrix(ncsm, static_cast<double**>(residuals));
@@ -249,9 +241,7 @@ void NicheRanking::WriteHeading(FILE* f) const
     std::fprintf(f, "Resemblance function between OTUs: %s\n", reseCSToptInfo[0]);
     std::fprintf(f, "Gower index modified to count matching absences in binary traits? %s\n", DoubleAbsenceText());
     std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[1]);
-    bool someUnused = false;
-    for (int j = 0; j < nch; j++) someUnused = someUnused || weight[j] == 0;
-    if (someUnused) {
+    if (SomeTraitUnused()) {
         std::fprintf(f, "Traits considered in the computation of Gower similarity index between populations:\t");
         for (int j = 0; j < nch; j++)
             if (weight[j] > 0) std::fprintf(f, "%-3s", chLabel[j]);
@@ -263,12 +253,7 @@ void NicheRanking::WriteHeading(FILE* f) const
     if (opt_ro == 1)
         std::fprintf(f, "Resemblance option between communities: %s\n",
                      rese_opt >= 1 && rese_opt <= 12 ? rese_optInfo[rese_opt - 1] : "");
-    std::fprintf(f, "Correlation measure: %s\n", opt_ro >= 1 && opt_ro <= 6 ? opt_roInfo[opt_ro - 1] : "");
-    if (opt_ro == 1) {
-        if (opt_MatrixCorr == 'm') std::fprintf(f, "Mantel type matrix correlations. ");
-        if (opt_MatrixCorr == 'r') std::fprintf(f, "Rd matrix correlations (Omelka & Hudecovaa 2013). ");
-        std::fprintf(f, squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n");
-    }
+    WriteCorrelationMeasure(f);
     if (printRankIntermedResults == 'y') {
         std::fprintf(f, "\n%-*s\t", sDigits + 6, "TRC");
         std::fprintf(f, "Groups\tTrait subset used:\n");

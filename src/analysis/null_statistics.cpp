@@ -3,6 +3,7 @@
 #include "measures/deviations.h"
 #include "measures/distances.h"
 #include "measures/matrix_comparison.h"
+#include "measures/rao.h"
 #include "numeric/arrays.h"
 #include "numeric/linear_models.h"
 #include "numeric/matrix_algebra.h"
@@ -11,6 +12,7 @@
 #include "numeric/random_lists.h"
 #include "numeric/standardization.h"
 
+#include <cmath>
 #include <numeric>
 
 NullLists::NullLists(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -55,6 +57,146 @@ int ModeValueCount(const PermTest_FunctionalPhyl_Correl_Input& rec, int nResp)
     if (rec.opt_ro == 5) return rec.nEnv * (5 + rec.nch);
     return 0;
 }
+
+namespace {
+
+// The upper triangle (j > i, row by row) of a resemblance matrix, centred on its mean, with
+// its sum of squares: one side of a matrix correlation, kept while the other side changes.
+// Formed as the matrix correlation forms it, so that Corr gives its value bit for bit; not
+// valid when a cell holds the missing value.
+struct CentredUpper {
+    std::vector<double> c;
+    double ss = 0;
+    bool valid = false;
+
+    // From D, or from 1 - D when oneMinus (a similarity taken as a dissimilarity).
+    void From(int n, double** D, bool oneMinus = false)
+    {
+        c.resize(size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2);
+        double* out = c.data();
+        bool missing = false;
+        double sum = 0.0, count = 0.0;
+        for (int i = 0; i < n; i++) {
+            const double* d = D[i];
+            for (int j = i + 1; j < n; j++) {
+                double v = d[j];
+                if (isMissing(v))
+                    missing = true;
+                else if (oneMinus)
+                    v = 1.0 - v;
+                *out++ = v;
+                sum += v;
+                count += 1.0;
+            }
+        }
+        valid = !missing;
+        if (missing) return;
+        const double mean = sum / count;
+        double squares = 0.0;
+        for (double& v : c) {
+            v -= mean;
+            squares += v * v;
+        }
+        ss = squares;
+    }
+};
+
+// Pearson correlation of two centred upper triangles; 0 when a sum of squares is 0.
+double Corr(const CentredUpper& a, const CentredUpper& b)
+{
+    if (a.ss == 0.0 || b.ss == 0.0) return 0.0;
+    const size_t m = a.c.size();
+    const double* x = a.c.data();
+    const double* y = b.c.data();
+    double sab = 0.0;
+    for (size_t k = 0; k < m; k++) sab += x[k] * y[k];
+    return sab / std::sqrt(a.ss * b.ss);
+}
+
+bool NoMissing(int rows, int cols, double** A, bool finite)
+{
+    for (int i = 0; i < rows; i++)
+        for (int j = 0; j < cols; j++)
+            if (isMissing(A[i][j]) || (finite && !std::isfinite(A[i][j]))) return false;
+    return true;
+}
+
+bool AllOne(int n, const int* w)
+{
+    for (int i = 0; i < n; i++)
+        if (w[i] != 1) return false;
+    return true;
+}
+
+// C[i] = sum over k of W[i][k] B[list[k] - 1] for rows of W and B without missing values,
+// every weight 1: the community-weighted product of W with B's rows permuted, as the library
+// forms it (zero abundances skipped, each entry summed over ascending k), one row at a time
+// so that the compiler vectorizes across the columns.
+__attribute__((target_clones("avx2", "default")))
+void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C)
+{
+    for (int i = 0; i < n; i++) {
+        double* c = C[i];
+        for (int j = 0; j < p; j++) c[j] = 0.0;
+        const double* w = W[i];
+        for (int k = 0; k < o; k++) {
+            const double a = w[k];
+            if (a == 0.0) continue;
+            const double* b = B[list[k] - 1];
+            for (int j = 0; j < p; j++) c[j] += a * b[j];
+        }
+    }
+}
+
+// Euclidean distances between the rows of X (n x p, no missing value) into D, both triangles:
+// every pair summed over ascending variables as the library sums it, with X transposed so
+// that the compiler vectorizes across the pairs of one row.
+__attribute__((target_clones("avx2", "default")))
+void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed,
+                       std::vector<double>& sums, double** D)
+{
+    transposed.resize(size_t(p) * size_t(n));
+    sums.resize(size_t(n));
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < p; k++) transposed[size_t(k) * n + i] = X[i][k];
+    double* s = sums.data();
+    for (int i = 0; i < n; i++) {
+        for (int j = i + 1; j < n; j++) s[j] = 0.0;
+        const double* xi = X[i];
+        for (int k = 0; k < p; k++) {
+            const double x = xi[k];
+            const double* col = transposed.data() + size_t(k) * n;
+            for (int j = i + 1; j < n; j++) {
+                const double d = x - col[j];
+                s[j] += d * d;
+            }
+        }
+        double* di = D[i];
+        di[i] = 0.0;
+        for (int j = i + 1; j < n; j++) di[j] = s[j] > 0 ? std::sqrt(s[j]) : 0.0;
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < i; j++) D[i][j] = D[j][i];
+}
+
+// |v_i - v_k| of a column into D (both triangles, diagonal 0) as the library's absolute
+// differences give it; the library's form takes a column holding a missing value.
+void AbsoluteDifferences(int n, double** v, double** D)
+{
+    for (int i = 0; i < n; i++)
+        if (isMissing(v[i][0])) {
+            AbsValFunctionMV(n, 1, v, D);
+            return;
+        }
+    for (int i = 0; i < n; i++) {
+        const double a = v[i][0];
+        double* d = D[i];
+        d[i] = 0.0;
+        for (int k = i + 1; k < n; k++) d[k] = D[k][i] = std::fabs(a - v[k][0]);
+    }
+}
+
+}  // namespace
 
 // Work matrices of the null statistics of one test, allocated once.
 struct NullWork {
@@ -106,6 +248,15 @@ struct NullWork {
 
     const PermTest_FunctionalPhyl_Correl_Input& rec_;
     ProcrustesWork procrustes;
+    // The fast forms: correlations of resemblance matrices from their centred upper
+    // triangles (the sides no permutation changes kept), products and distances of data
+    // without missing values, Rao entropy over the pairs of present OTUs.
+    CentredUpper cE, cY, cM, cSb, curT, curX, curR, curP;
+    CentredUpper cT, cV, cZ, cX, cR, cG, cP, cF, cS, cSf;
+    std::vector<double> transposed, sums;
+    std::vector<int> idx;
+    std::unique_ptr<RaoPairTerms> raoSb, raoSf;
+    bool fastX = false, fastP = false, fastB = false, fastRao = false, fastW = false, fastWcap = false;
     double **Brnd, **Urnd, **Srnd, **Qrnd, **Sf_rnd, **scoresPhylRnd;
     double **Trnd, **Vrnd, **Zrnd, **Xrnd, **Prnd, **Rrnd, **Grnd, **Frnd, **Rrow, **Grow, **Frow;
     double **WrndR, **WrndF;
@@ -117,6 +268,42 @@ struct NullWork {
 NullStatistics::NullStatistics(const PermTest_FunctionalPhyl_Correl_Input& rec)
     : w_(new NullWork(rec))
 {
+    NullWork& w = *w_;
+    w.idx.resize(size_t(rec.nOTU > 0 ? rec.nOTU : 1));
+    const bool weights = AllOne(rec.nOTU, rec.weight_OTUs);
+    w.fastRao = weights && !UsesFuzzyDiversity(rec);
+    if (w.fastRao) {
+        w.raoSb.reset(new RaoPairTerms(rec.nOTU, rec.Sb, false, rec.sqrtDissimOpt_RaoTraits,
+                                       rec.functionalDiversityRaoOpt));
+        w.fastRao = w.raoSb->Complete();
+        if (rec.includePhylogeny) {
+            w.raoSf.reset(new RaoPairTerms(rec.nOTU, rec.Sf, rec.SfIsDissim, rec.sqrtDissimOpt_RaoPhyl,
+                                           rec.functionalDiversityRaoOpt));
+            w.fastRao = w.fastRao && w.raoSf->Complete();
+        }
+    }
+    w.fastX = weights && NoMissing(rec.nOTU, rec.nTypes, rec.U, true);
+    w.fastB = weights && NoMissing(rec.nOTU, rec.nch, rec.B, true);
+    w.fastP = weights && rec.includePhylogeny && NoMissing(rec.nOTU, rec.nTaxa, rec.Q, true);
+}
+
+void NullStatistics::Prepare(const PermTest_FunctionalPhyl_Correl_Input& r,
+                             const FunctionalPhyl_Stats_Lib_Input& cur)
+{
+    NullWork& w = *w_;
+    const int n = r.ncsm;
+    // Compositions change with every bootstrap sample.
+    w.fastW = NoMissing(n, r.nOTU, r.W_TDAP, false);
+    w.fastWcap = NoMissing(n, r.nOTU, r.W_TCAP, false);
+    if (r.opt_ro != 1 || r.opt_MatrixCorr != 'm') return;
+    w.cE.From(n, r.DE);
+    w.cY.From(n, r.DY);
+    w.cM.From(r.nOTU, r.M, true);
+    w.cSb.From(r.nOTU, r.Sb, true);
+    w.curT.From(n, cur.DT);
+    w.curX.From(n, cur.DX);
+    w.curR.From(n, cur.DR);
+    if (r.includePhylogeny) w.curP.From(n, cur.DP);
 }
 
 NullStatistics::~NullStatistics() = default;
@@ -155,7 +342,7 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     ProcrustesWork& pw = w.procrustes;
     const int n = r.ncsm, nch = r.nch, ro = r.opt_ro, o = r.nOTU;
     const bool taxa = r.optTaxaSiteShuffle == 't';
-    const bool distances = ro == 1 || ro == 5;
+    const bool distancesNeeded = ro == 1 || ro == 5;
     const bool correlations = ro != 4 && ro != 5;
     const bool firstOrder = ro == 1 || ro == 3;
     const bool phyl = r.includePhylogeny;
@@ -166,15 +353,33 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     const int* site = lists.site.data();
     for (int k = 0; k < st::count; k++) nulls[k] = 0;
     *aux = NullAuxiliary{};
-    auto cmp = [&](int a, int b, double** A, double** B, double** DA, double** DB) {
+    // Mantel correlations of complete resemblance matrices from their centred triangles.
+    const bool fastMantel = ro == 1 && r.opt_MatrixCorr == 'm';
+    auto cmp = [&](int a, int b, double** A, double** B, double** DA, double** DB,
+                   const CentredUpper* CA = nullptr, const CentredUpper* CB = nullptr) {
+        if (fastMantel && CA && CB && CA->valid && CB->valid) return Corr(*CA, *CB);
         return CompareData(r, a, b, A, B, DA, DB);
     };
+    auto distances = [&](int p, double** A, double** D) {
+        if (NoMissing(n, p, A, false))
+            EuclideanComplete(n, p, A, w.transposed, w.sums, D);
+        else
+            EucliDistMV(n, p, A, D);
+    };
+    const bool trace = r.printIntermPermResults && r.rndFile;
 
     // 1-2. The trait side.
     if (taxa) {
         PermuteRows(o, nch, r.B, otu, w.Brnd);
-        MatrixProdSelectMV_Adjust_Weight(n, o, o, nch, r.W_TCAP, w.Brnd, w.Trnd, r.selectedTraits,
-                                         r.weight_OTUs);
+        if (w.fastB && w.fastWcap) {
+            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd);
+            for (int j = 0; j < nch; j++)
+                if (r.selectedTraits[j] != 1)
+                    for (int i = 0; i < n; i++) w.Trnd[i][j] = 0.0;
+        } else {
+            MatrixProdSelectMV_Adjust_Weight(n, o, o, nch, r.W_TCAP, w.Brnd, w.Trnd,
+                                             r.selectedTraits, r.weight_OTUs);
+        }
         // Scaled over all communities, as the observed T.
         NormalizeColsMV(n, nch, w.Trnd, w.Trnd);
         SqDevPredicted(n, nch, r.nEnv, w.Trnd, r.E, w.Vrnd);
@@ -185,10 +390,15 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         PermuteRows(n, nch, r.Z, site, w.Zrnd);
     }
     // 3-4.
-    if (distances) {
-        EucliDistMV(n, nch, w.Trnd, w.DTrnd);
-        EucliDistMV(n, nch, w.Vrnd, w.DVrnd);
-        EucliDistMV(n, nch, w.Zrnd, w.DZrnd);
+    if (distancesNeeded) {
+        distances(nch, w.Trnd, w.DTrnd);
+        distances(nch, w.Vrnd, w.DVrnd);
+        distances(nch, w.Zrnd, w.DZrnd);
+    }
+    if (fastMantel) {
+        w.cT.From(n, w.DTrnd);
+        w.cV.From(n, w.DVrnd);
+        w.cZ.From(n, w.DZrnd);
     }
     double* F_X = modeValues;
     double* F_T = modeValues + r.nEnv;
@@ -206,34 +416,44 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
                 F_trait[f * nch + j] = PseudoF(r, w.DTrnd, cur.anovaGroups[f], nullptr);
             }
     } else if (correlations) {
-        nulls[st::TE] = cmp(nch, r.nEnv, w.Trnd, r.E, w.DTrnd, r.DE);
-        nulls[st::TY] = cmp(nch, o, w.Trnd, r.Y, w.DTrnd, r.DY);
-        nulls[st::VE] = cmp(nch, r.nEnv, w.Vrnd, r.E, w.DVrnd, r.DE);
-        nulls[st::ZY] = cmp(nch, r.nAxesY, w.Zrnd, r.scoresY, w.DZrnd, r.DY);
+        nulls[st::TE] = cmp(nch, r.nEnv, w.Trnd, r.E, w.DTrnd, r.DE, &w.cT, &w.cE);
+        nulls[st::TY] = cmp(nch, o, w.Trnd, r.Y, w.DTrnd, r.DY, &w.cT, &w.cY);
+        nulls[st::VE] = cmp(nch, r.nEnv, w.Vrnd, r.E, w.DVrnd, r.DE, &w.cV, &w.cE);
+        nulls[st::ZY] = cmp(nch, r.nAxesY, w.Zrnd, r.scoresY, w.DZrnd, r.DY, &w.cZ, &w.cY);
     }
     // 5. X and P.
     if (taxa) {
-        PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
-        MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
-                                         r.weight_OTUs, r.restrictRaoWithinOpt);
-        if (phyl) {
-            PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
-            MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
+        if (trace || !(w.fastX && w.fastW)) PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
+        if (w.fastX && w.fastW)
+            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd);
+        else
+            MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
                                              r.weight_OTUs, r.restrictRaoWithinOpt);
+        if (phyl) {
+            if (trace || !(w.fastP && w.fastW)) PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
+            if (w.fastP && w.fastW)
+                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd);
+            else
+                MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
+                                                 r.weight_OTUs, r.restrictRaoWithinOpt);
         }
     } else {
         PermuteRows(n, r.nTypes, r.X, site, w.Xrnd);
         if (phyl) PermuteRows(n, r.nTaxa, r.P, site, w.Prnd);
     }
-    if (ro != 4) EucliDistMV(n, r.nTypes, w.Xrnd, w.DXrnd);
-    if (phyl && distances) EucliDistMV(n, r.nTaxa, w.Prnd, w.DPrnd);
+    if (ro != 4) distances(r.nTypes, w.Xrnd, w.DXrnd);
+    if (phyl && distancesNeeded) distances(r.nTaxa, w.Prnd, w.DPrnd);
+    if (fastMantel) {
+        w.cX.From(n, w.DXrnd);
+        if (phyl) w.cP.From(n, w.DPrnd);
+    }
     // 6.
     double XT = 0;
     if (correlations) {
-        nulls[st::XE] = cmp(r.nTypes, r.nEnv, w.Xrnd, r.E, w.DXrnd, r.DE);
-        XT = one ? cmp(r.nTypes, nch, w.Xrnd, cur.T, w.DXrnd, cur.DT)
-                 : cmp(r.nTypes, nch, w.Xrnd, w.Trnd, w.DXrnd, w.DTrnd);
-        nulls[st::XY] = cmp(r.nTypes, o, w.Xrnd, r.Y, w.DXrnd, r.DY);
+        nulls[st::XE] = cmp(r.nTypes, r.nEnv, w.Xrnd, r.E, w.DXrnd, r.DE, &w.cX, &w.cE);
+        XT = one ? cmp(r.nTypes, nch, w.Xrnd, cur.T, w.DXrnd, cur.DT, &w.cX, &w.curT)
+                 : cmp(r.nTypes, nch, w.Xrnd, w.Trnd, w.DXrnd, w.DTrnd, &w.cX, &w.cT);
+        nulls[st::XY] = cmp(r.nTypes, o, w.Xrnd, r.Y, w.DXrnd, r.DY, &w.cX, &w.cY);
         if (firstOrder) {
             nulls[st::XE_T] = PartialCorrelation(nulls[st::XE], XT, one ? cs[ev::TE] : nulls[st::TE]);
             nulls[st::XY_T] = PartialCorrelation(nulls[st::XY], XT, one ? cs[ev::TY] : nulls[st::TY]);
@@ -251,12 +471,12 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         double& PE = nulls[st::PE];
         double& PT = nulls[st::PT];
         double& PX = nulls[st::PX];
-        PE = cmp(r.nTaxa, r.nEnv, w.Prnd, r.E, w.DPrnd, r.DE);
-        PT = cmp(r.nTaxa, nch, w.Prnd, cur.T, w.DPrnd, cur.DT);
-        PX = cmp(r.nTaxa, r.nTypes, w.Prnd, cur.X, w.DPrnd, cur.DX);
+        PE = cmp(r.nTaxa, r.nEnv, w.Prnd, r.E, w.DPrnd, r.DE, &w.cP, &w.cE);
+        PT = cmp(r.nTaxa, nch, w.Prnd, cur.T, w.DPrnd, cur.DT, &w.cP, &w.curT);
+        PX = cmp(r.nTaxa, r.nTypes, w.Prnd, cur.X, w.DPrnd, cur.DX, &w.cP, &w.curX);
         if (firstOrder) {
-            const double a = cmp(r.nTaxa, nch, cur.P, w.Trnd, cur.DP, w.DTrnd);
-            const double b = cmp(r.nTaxa, r.nTypes, cur.P, w.Xrnd, cur.DP, w.DXrnd);
+            const double a = cmp(r.nTaxa, nch, cur.P, w.Trnd, cur.DP, w.DTrnd, &w.curP, &w.cT);
+            const double b = cmp(r.nTaxa, r.nTypes, cur.P, w.Xrnd, cur.DP, w.DXrnd, &w.curP, &w.cX);
             nulls[st::PE_T] = PartialCorrelation(PE, PT, cs[ev::TE]);
             nulls[st::PE_X] = PartialCorrelation(PE, PX, cs[ev::XE]);
             nulls[st::TE_P] = PartialCorrelation(nulls[st::TE], a, cs[ev::PE]);
@@ -327,10 +547,20 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
             if (phyl) keepPresent(w.Prnd, w.WrndF);
             CF = w.WrndF, DFs = r.Sf;
         }
-        FunctionalDiversity(r, CR, DRs, false, r.sqrtDissimOpt_RaoTraits, rescale, w.div);
+        // Rao entropy over the pairs of OTUs present in each community when no value is
+        // missing; the resemblance of the permuted OTUs read through the OTU list.
+        const bool fastRao = w.fastRao && w.fastWcap && !fuzzy;
+        const int* order = r.withinPlotPermDiversityOpt ? nullptr : otu;
+        if (fastRao)
+            RaoIndexPresentPairs(*w.raoSb, n, CR, order, w.div, w.idx.data());
+        else
+            FunctionalDiversity(r, CR, DRs, false, r.sqrtDissimOpt_RaoTraits, rescale, w.div);
         for (int i = 0; i < n; i++) w.Rrnd[i][0] = w.div[i];
         if (phyl) {
-            FunctionalDiversity(r, CF, DFs, r.SfIsDissim, r.sqrtDissimOpt_RaoPhyl, rescale, w.div);
+            if (fastRao)
+                RaoIndexPresentPairs(*w.raoSf, n, CF, order, w.div, w.idx.data());
+            else
+                FunctionalDiversity(r, CF, DFs, r.SfIsDissim, r.sqrtDissimOpt_RaoPhyl, rescale, w.div);
             for (int i = 0; i < n; i++) w.Frnd[i][0] = w.div[i];
         }
     } else {
@@ -339,17 +569,24 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
             if (phyl) w.Frnd[i][0] = r.F[site[i] - 1];
         }
     }
-    for (int i = 0; i < n; i++) w.Grnd[i][0] = r.G[site[i] - 1];
+    // G of the current data (the bootstrap sample's under the bootstrap), like every other
+    // null value counted against the current statistics.
+    for (int i = 0; i < n; i++) w.Grnd[i][0] = cur.G[site[i] - 1];
     for (int i = 0; i < n; i++) {
         w.Rrow[0][i] = w.Rrnd[i][0];
         w.Grow[0][i] = w.Grnd[i][0];
         w.Frow[0][i] = w.Frnd[i][0];
     }
     // 12.
-    if (distances) {
-        AbsValFunctionMV(n, 1, w.Rrnd, w.DRrnd);
-        AbsValFunctionMV(n, 1, w.Grnd, w.DGrnd);
-        if (phyl) AbsValFunctionMV(n, 1, w.Frnd, w.DFrnd);
+    if (distancesNeeded) {
+        AbsoluteDifferences(n, w.Rrnd, w.DRrnd);
+        AbsoluteDifferences(n, w.Grnd, w.DGrnd);
+        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd);
+    }
+    if (fastMantel) {
+        w.cR.From(n, w.DRrnd);
+        w.cG.From(n, w.DGrnd);
+        if (phyl) w.cF.From(n, w.DFrnd);
     }
     if (ro == 5)
         for (int f = 0; f < r.nEnv; f++) {
@@ -361,26 +598,35 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         double& RE = nulls[st::RE];
         double& GE = nulls[st::GE];
         double& RY = nulls[st::RY];
-        RE = cmp(1, r.nEnv, w.Rrnd, r.E, w.DRrnd, r.DE);
-        GE = cmp(1, r.nEnv, w.Grnd, r.E, w.DGrnd, r.DE);
-        const double RG = cmp(1, 1, w.Grnd, w.Rrnd, w.DGrnd, w.DRrnd);
-        const double XR = one ? cmp(r.nTypes, 1, w.Xrnd, cur.Rcol, w.DXrnd, cur.DR)
-                              : cmp(r.nTypes, 1, w.Xrnd, w.Rrnd, w.DXrnd, w.DRrnd);
-        const double TR = one ? cmp(nch, 1, w.Trnd, cur.Rcol, w.DTrnd, cur.DR)
-                              : cmp(nch, 1, w.Trnd, w.Rrnd, w.DTrnd, w.DRrnd);
-        RY = cmp(1, o, w.Rrnd, r.Y, w.DRrnd, r.DY);
+        RE = cmp(1, r.nEnv, w.Rrnd, r.E, w.DRrnd, r.DE, &w.cR, &w.cE);
+        GE = cmp(1, r.nEnv, w.Grnd, r.E, w.DGrnd, r.DE, &w.cG, &w.cE);
+        const double RG = cmp(1, 1, w.Grnd, w.Rrnd, w.DGrnd, w.DRrnd, &w.cG, &w.cR);
+        const double XR = one ? cmp(r.nTypes, 1, w.Xrnd, cur.Rcol, w.DXrnd, cur.DR, &w.cX, &w.curR)
+                              : cmp(r.nTypes, 1, w.Xrnd, w.Rrnd, w.DXrnd, w.DRrnd, &w.cX, &w.cR);
+        const double TR = one ? cmp(nch, 1, w.Trnd, cur.Rcol, w.DTrnd, cur.DR, &w.cT, &w.curR)
+                              : cmp(nch, 1, w.Trnd, w.Rrnd, w.DTrnd, w.DRrnd, &w.cT, &w.cR);
+        RY = cmp(1, o, w.Rrnd, r.Y, w.DRrnd, r.DY, &w.cR, &w.cY);
         aux->XR = XR;
         aux->TR = TR;
         if (taxa) {
-            nulls[st::UM] = MatrixCorrelationLib(o, o, o, w.Srnd, r.M, w.Srnd, r.M, false, false,
-                                                 r.squareDistMatrixOpt, r.opt_MatrixCorr);
-            if (phyl)
-                nulls[st::BF] = MatrixCorrelationLib(o, nch, r.nAxesPhyl, cur.Bnorm,
-                                                     w.scoresPhylRnd, r.Sb, w.Sf_rnd, false,
-                                                     r.SfIsDissim, r.squareDistMatrixOpt,
-                                                     r.opt_MatrixCorr);
+            if (fastMantel) w.cS.From(o, w.Srnd, true);
+            if (fastMantel && w.cS.valid && w.cM.valid)
+                nulls[st::UM] = Corr(w.cS, w.cM);
+            else
+                nulls[st::UM] = MatrixCorrelationLib(o, o, o, w.Srnd, r.M, w.Srnd, r.M, false,
+                                                     false, r.squareDistMatrixOpt, r.opt_MatrixCorr);
+            if (phyl) {
+                if (fastMantel) w.cSf.From(o, w.Sf_rnd, !r.SfIsDissim);
+                if (fastMantel && w.cSf.valid && w.cSb.valid)
+                    nulls[st::BF] = Corr(w.cSb, w.cSf);
+                else
+                    nulls[st::BF] = MatrixCorrelationLib(o, nch, r.nAxesPhyl, cur.Bnorm,
+                                                         w.scoresPhylRnd, r.Sb, w.Sf_rnd, false,
+                                                         r.SfIsDissim, r.squareDistMatrixOpt,
+                                                         r.opt_MatrixCorr);
+            }
         }
-        if (phyl) nulls[st::FE] = cmp(1, r.nEnv, w.Frnd, r.E, w.DFrnd, r.DE);
+        if (phyl) nulls[st::FE] = cmp(1, r.nEnv, w.Frnd, r.E, w.DFrnd, r.DE, &w.cF, &w.cE);
         if (firstOrder) {
             const double XE = nulls[st::XE], TE = nulls[st::TE], XY = nulls[st::XY],
                          TY = nulls[st::TY];

@@ -48,6 +48,10 @@ public:
     NullStatistics(const NullStatistics&) = delete;
     NullStatistics& operator=(const NullStatistics&) = delete;
 
+    // Takes what no permutation changes from the current evaluation cur (after each
+    // evaluation: once, or once per bootstrap sample); Form needs it first.
+    void Prepare(const PermTest_FunctionalPhyl_Correl_Input& rec,
+                 const FunctionalPhyl_Stats_Lib_Input& cur);
     // The 26 null values of the iteration whose lists are given (catalogue order) against the
     // current evaluation cur; modeValues receives the regression or analysis-of-variance null
     // values (ModeValueCount of them).

@@ -19,7 +19,6 @@
 #include "numeric/missing_value.h"
 #include "numeric/ordination.h"
 #include "numeric/printers.h"
-#include "numeric/ranks.h"
 #include "numeric/standardization.h"
 #include "numeric/subsets.h"
 #include "numeric/trait_states.h"
@@ -57,7 +56,7 @@ const char* RankingCriterionText(int criterion)
     return text ? text : "";
 }
 
-BestList::BestList() : slots_(kRankingSlots), other_(kRankingSlots), values_(kRankingSlots), order_(kRankingSlots) {}
+BestList::BestList() : slots_(kRankingSlots), other_(kRankingSlots), order_(kRankingSlots) {}
 
 bool BestList::Offer(double value, bool absolute, int types, int size, const int* traits)
 {
@@ -67,9 +66,13 @@ bool BestList::Offer(double value, bool absolute, int types, int size, const int
     slots_[0].value = value;
     slots_[0].types = types;
     slots_[0].traits.assign(traits, traits + size);
-    for (int i = 0; i < kRankingSlots; i++) values_[i] = slots_[i].value;
-    RankVectorAbs(kRankingSlots, values_.data(), order_.data());
-    for (int i = 0; i < kRankingSlots; i++) other_[i] = std::move(slots_[size_t(order_[i]) - 1]);
+    // Ascending absolute values; a stable order keeps an equal value entered earlier above
+    // the newcomer in slot 0, so ties stand in the order the subsets were evaluated.
+    for (int i = 0; i < kRankingSlots; i++) order_[size_t(i)] = i;
+    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) {
+        return std::fabs(slots_[size_t(a)].value) < std::fabs(slots_[size_t(b)].value);
+    });
+    for (int i = 0; i < kRankingSlots; i++) other_[size_t(i)] = std::move(slots_[size_t(order_[size_t(i)])]);
     slots_.swap(other_);
     return true;
 }
@@ -231,6 +234,22 @@ void WriteRankingHeadingTop(FILE* f)
     TimeStamp(f);
     std::fprintf(f, "Session:        %s \n", sessionName);
     std::fprintf(f, "Formatted data: %s \n", whichFormda);
+}
+
+void WriteCorrelationMeasure(FILE* f)
+{
+    std::fprintf(f, "Correlation measure: %s\n", opt_ro >= 1 && opt_ro <= 6 ? opt_roInfo[opt_ro - 1] : "");
+    if (opt_ro != 1) return;
+    if (opt_MatrixCorr == 'm') std::fprintf(f, "Mantel type matrix correlations. ");
+    if (opt_MatrixCorr == 'r') std::fprintf(f, "Rd matrix correlations (Omelka & Hudecovaa 2013). ");
+    std::fprintf(f, squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n");
+}
+
+bool SomeTraitUnused()
+{
+    for (int j = 0; j < nch; j++)
+        if (weight[j] == 0) return true;
+    return false;
 }
 
 const char* DoubleAbsenceText()

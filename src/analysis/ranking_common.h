@@ -37,7 +37,8 @@ struct RankedSubset {
 // The list of the 100 best evaluations. A value enters when it beats the entry slot's value
 // (by absolute value when absolute, else signed, always strictly); it then takes the entry
 // slot and the 101 slots are ordered by ascending absolute value, so slot 0 holds the
-// smallest and slots 1 .. 100 the best, ties keeping the earlier evaluation higher up.
+// smallest and slots 1 .. 100 the best; of equal values the one entered earlier stands
+// higher.
 class BestList {
 public:
     BestList();
@@ -47,7 +48,7 @@ public:
 
 private:
     std::vector<RankedSubset> slots_, other_;
-    std::vector<double> values_, order_;
+    std::vector<int> order_;
 };
 
 // Writes "%s\t" for the label of each trait of the subset (1-based numbers).
@@ -108,6 +109,11 @@ int CommunityReseOption();
 // The first lines of a ranking file: banner, rule, "TRAIT SUBSET OPTIMIZATION", rule, time
 // stamp, session and formatted-data lines.
 void WriteRankingHeadingTop(FILE* f);
+// "Correlation measure: ..." and, for matrix correlations, the Mantel or Rd line and whether
+// the distances were squared.
+void WriteCorrelationMeasure(FILE* f);
+// Some trait has weight 0 (is left out of the analysis).
+bool SomeTraitUnused();
 // "Gower ... binary traits? yes" for countDoubleAbsence 1, "not" for any other value.
 const char* DoubleAbsenceText();
 

@@ -80,7 +80,7 @@ void FillRecord(PermTest_FunctionalPhyl_Correl_Input& rec, FunctionalAnalysisDat
     rec.Sb = d.Sb;
     // The analysis of variance reads factor states: the selected variables as read.
     rec.E = opt_ro == 5 ? d.Eraw : d.E;
-    rec.U = fuzzy == 3 ? d.U : d.crispU;
+    rec.U = fuzzy == 3 ? d.U : d.otusExcluded ? d.crispUWeighted : d.crispU;
     rec.DE = d.DE;
     rec.DY = d.DY;
     rec.W_TDAP = d.W_TDAP;
@@ -134,14 +134,17 @@ void WriteSubsetTraits(FILE* f, const FunctionalAnalysisData& d)
 }
 
 // Belonging of the OTUs to the types from the subset's similarities; with excluded OTUs the
-// columns of types without a selected OTU are zeroed and the rows rescaled.
+// columns of types without a selected OTU are zeroed and the rows rescaled, in U and in the
+// weighted copy of the crisp belonging that the test takes (the printouts count the types'
+// members on the crisp belonging itself).
 void FormBelonging(FunctionalAnalysisData& d)
 {
     d.labels.assign(partition_OTUs, partition_OTUs + tcst);
     CrispBelonging(tcst, d.nTypes, d.labels.data(), d.crispU);
     FuzzyBelonging(tcst, d.nTypes, d.Sb, d.labels.data(), d.U, false);
     if (!d.otusExcluded) return;
-    for (double** U : {d.U, d.crispU}) {
+    CopyMatrix(tcst, d.nTypes, d.crispU, d.crispUWeighted);
+    for (double** U : {d.U, d.crispUWeighted}) {
         for (int i = 0; i < tcst; i++)
             for (int t = 0; t < d.nTypes; t++)
                 if (!isMissing(U[i][t])) U[i][t] *= d.typeSelected[size_t(t)];
@@ -264,6 +267,7 @@ void RunTraitSubsets(FunctionalAnalysisData& d)
     const int nTypesCols = std::max(d.nTypes, 1);
     d.U = d.owner.Make(tcst, nTypesCols);
     d.crispU = d.owner.Make(tcst, nTypesCols);
+    d.crispUWeighted = d.owner.Make(tcst, nTypesCols);
     d.crispX = d.owner.Make(ncsm, nTypesCols);
     d.Rf.assign(size_t(ncsm), 0.0);
     d.FR.assign(size_t(ncsm), 0.0);

@@ -20,6 +20,7 @@
 #include "measures/rao.h"
 #include "measures/resemblance.h"
 #include "numeric/arrays.h"
+#include "numeric/work_arrays.h"
 #include "numeric/fuzzy_belonging.h"
 #include "numeric/matrix_algebra.h"
 #include "numeric/partial_correlation.h"
@@ -69,25 +70,14 @@ const char* const listHeading[13] = {
     "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n",
     "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of traits\n"};
 
-// A matrix owned by a workspace.
-struct Owned {
-    Owned(int r, int c) : rows(r), m(newMatrix<double>(r, std::max(c, 1))) {}
-    ~Owned() { free2D(m, rows); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    operator double**() const { return m; }
-    int rows;
-    double** m;
-};
-
 // One thread's work arrays, allocated once for the whole search.
 struct Workspace {
-    Workspace(int g)
+    explicit Workspace(int g)
         : T(ncsm, nch), DT(ncsm, ncsm), S(tcst, tcst), U(tcst, g), X(ncsm, g), DX(ncsm, ncsm), R(ncsm, 1),
           DR(ncsm, ncsm), dark(ncsm, 1), DS(ncsm, ncsm), sel(size_t(std::max(nch, 1)))
     {
     }
-    Owned T, DT, S, U, X, DX, R, DR, dark, DS;
+    ScopedMatrix T, DT, S, U, X, DX, R, DR, dark, DS;
     std::vector<int> sel;
 };
 
@@ -274,12 +264,7 @@ void TraitRanking::WriteHeading(FILE* f) const
                         ? "Community data matrix W adjusted to unit totals prior to fuzzy weighting.\n"
                         : "Community data matrix W NOT adjusted to unit totals prior to fuzzy weighting.\n");
     std::fprintf(f, "Trait ranking criterion (TRC): %s\n", RankingCriterionText(opt_struct));
-    std::fprintf(f, "Correlation measure: %s\n", opt_ro >= 1 && opt_ro <= 6 ? opt_roInfo[opt_ro - 1] : "");
-    if (opt_ro == 1) {
-        if (opt_MatrixCorr == 'm') std::fprintf(f, "Mantel type matrix correlations. ");
-        if (opt_MatrixCorr == 'r') std::fprintf(f, "Rd matrix correlations (Omelka & Hudecovaa 2013). ");
-        std::fprintf(f, squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n");
-    }
+    WriteCorrelationMeasure(f);
     std::fprintf(f, "Resemblance function between OTUs: %s\n", reseCSToptInfo[0]);
     std::fprintf(f, "Gower similarity modified to count matching absences in binary traits? %s\n", DoubleAbsenceText());
     if (NeedsRao(code_))
@@ -292,9 +277,7 @@ void TraitRanking::WriteHeading(FILE* f) const
             std::fprintf(f, "Resemblance option between communities: %s\n",
                          rese_opt >= 1 && rese_opt <= 12 ? rese_optInfo[rese_opt - 1] : "");
     }
-    bool someUnused = false;
-    for (int j = 0; j < nch; j++) someUnused = someUnused || weight[j] == 0;
-    if (someUnused) {
+    if (SomeTraitUnused()) {
         std::fprintf(f, "Traits that were considered:\n");
         for (int j = 0; j < nch; j++)
             if (weight[j] > 0) std::fprintf(f, "%-3s", chLabel[j]);

@@ -174,6 +174,51 @@ bool RaoIndex_Weight_Matrix(int nComm, int nSp, double** X, double** D, double* 
     return true;
 }
 
+RaoPairTerms::RaoPairTerms(int nSp, double** D, bool isDissim, bool sqrtD, bool raoForm)
+    : n_(nSp), doubled_(raoForm), g_(size_t(nSp) * size_t(nSp), 0.0)
+{
+    const PairTerm term = raoForm ? (sqrtD ? PairTerm::Root : PairTerm::Plain)
+                                  : (sqrtD ? PairTerm::Plain : PairTerm::Square);
+    for (int a = 0; a < nSp; a++)
+        for (int b = 0; b < nSp; b++) {
+            if (isMissing(D[a][b])) {
+                complete_ = false;
+                continue;
+            }
+            const double g = ::Term(D[a][b], isDissim, term);
+            // A term that is not finite would turn the zero shares the table skips into nan.
+            if (!std::isfinite(g)) complete_ = false;
+            g_[size_t(a) * size_t(nSp) + size_t(b)] = g;
+        }
+}
+
+void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, const int* order,
+                          double* Q, int* idx)
+{
+    const int nSp = terms.Size();
+    for (int c = 0; c < nComm; c++) {
+        const double* p = X[c];
+        int m = 0;
+        for (int j = 0; j < nSp; j++)
+            if (p[j] != 0.0) idx[m++] = j;
+        // A pair with a zero share adds a signed zero to every sum, which leaves it as it was.
+        double q = 0.0, sumAll = 0.0;
+        for (int a = 0; a < m; a++) {
+            const int j = idx[a];
+            const int oj = order ? order[j] - 1 : j;
+            for (int b = a + 1; b < m; b++) {
+                const int k = idx[b];
+                const double pp = p[j] * p[k];
+                sumAll += pp;
+                q += terms.Term(oj, order ? order[k] - 1 : k) * pp * 1.0;
+            }
+        }
+        const double sumValid = sumAll;
+        if (sumValid > 0.0 && sumAll > 0.0) q = q * sumAll / sumValid;
+        Q[c] = terms.Doubled() ? 2.0 * q : q;
+    }
+}
+
 bool EuclideanDiversityCoefficient(int nComm, int nSp, double** X, double** D, double* Q,
                                    bool isDissim, const int* w, bool multiply, bool relativize,
                                    bool presence)

@@ -8,6 +8,9 @@
 // otherwise 1 when w_j or w_k is 1, else 0.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 // ---- One community (x, n values). Each sums all ordered pairs, i = j included, of
 // p_i p_j f(d_ij) over the pairs where d_ij, x_i and x_j are all known, with p = x / the total
 // of the known values (0 when that total is not positive). Each first mirrors D's upper
@@ -40,6 +43,29 @@ bool RaoIndex_Weight_Matrix(int nComm, int nSp, double** X, double** D, double* 
 bool RaoIndex_Weight_Matrix(int nComm, int nSp, double** X, double** D, double* Q,
                             bool isDissim, bool sqrtD, const int* w, bool multiply,
                             bool relativize, bool raoForm);
+// The pair terms of RaoIndex_Weight_Matrix (raoForm as there) of an nSp x nSp resemblance D,
+// read from both triangles, made once for the many communities and permutations of a test.
+class RaoPairTerms {
+public:
+    RaoPairTerms(int nSp, double** D, bool isDissim, bool sqrtD, bool raoForm);
+    // No resemblance is missing.
+    bool Complete() const { return complete_; }
+    int Size() const { return n_; }
+    bool Doubled() const { return doubled_; }
+    double Term(int a, int b) const { return g_[size_t(a) * size_t(n_) + size_t(b)]; }
+
+private:
+    int n_;
+    bool complete_ = true, doubled_;
+    std::vector<double> g_;
+};
+// RaoIndex_Weight_Matrix(nComm, nSp, X, D', Q, isDissim, sqrtD, NULL, false, false, raoForm) of
+// the table's D with D'[j][k] = D[order[j] - 1][order[k] - 1] (order NULL: D itself), bit for
+// bit, when the table is complete and X holds no missing value; only the pairs of nonzero
+// entries of each row are visited. idx is work storage of at least nSp entries.
+void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, const int* order,
+                          double* Q, int* idx);
+
 // Euclidean diversity coefficient: sum over j < k of p_j p_k d_jk^2; presence turns the
 // values into 0/1 first (a missing value becomes 0).
 bool EuclideanDiversityCoefficient(int nComm, int nSp, double** X, double** D, double* Q,

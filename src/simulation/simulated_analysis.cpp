@@ -433,20 +433,7 @@ void WriteResultsBlock(FILE* f, const SimulatedDataSet& x, int dataSet, const in
             std::fprintf(f, "\nA total of %d empty communities were removed from the data.\n", x.removed);
     }
     if (s.bealsAnswer == 'w') std::fputs(noteBealsReplaced, f);
-    std::fputs("\nTraits:       ", f);
-    for (int j = 0; j < x.t; ++j) std::fprintf(f, "\t%d", j + 1);
-    std::fputs("\nTrait weights:", f);
-    for (int j = 0; j < x.t; ++j) std::fprintf(f, "\t%d", traits[j]);
-    std::fputs("\nEcosystem variables (and their interactions if included): ", f);
-    for (int v = 0; v < x.F; ++v) std::fprintf(f, "\t%d", v + 1);
-    for (int k = 0; k < x.P - x.F; ++k) {
-        int a, b;
-        InteractionPair(x.F, k, &a, &b);
-        std::fprintf(f, "\t%dx%d ", a, b);
-    }
-    std::fputs("\nEcosystem variable weights:                              ", f);
-    for (int v = 0; v < x.P; ++v) std::fprintf(f, "\t%d", predictors[v]);
-    std::fputs("\n", f);
+    WriteSelectionLines(f, AnalysisSelection{x.t, traits, x.F, x.P, predictors});
     WriteDiversityOfX(f, x);
     const std::vector<int> nesting = InAnalysedOrder(x, nestingMembershipOTUs);
     const std::vector<int> otuWeights = InAnalysedOrder(x, weight_OTUs);

@@ -248,6 +248,19 @@ void WriteSummaryLines(FILE* f, int dataSet, const AnalysisSelection& selection,
     }
 }
 
+void WriteSelectionLines(FILE* f, const AnalysisSelection& sel)
+{
+    std::fputs("\nTraits:       ", f);
+    for (int j = 0; j < sel.nTraits; ++j) std::fprintf(f, "\t%d", j + 1);
+    std::fputs("\nTrait weights:", f);
+    PutFlags(f, sel.nTraits, sel.traits);
+    std::fputs("\nEcosystem variables (and their interactions if included): ", f);
+    PutPredictorNumbers(f, sel.nFactors, sel.nPredictors);
+    std::fputs("\nEcosystem variable weights:                              ", f);
+    PutFlags(f, sel.nPredictors, sel.predictors);
+    std::fputs("\n", f);
+}
+
 void WriteEnvironmentStatistics(FILE* f, const SimulatedResults& results)
 {
     PutStatisticLine(f, "Convergence (TCAP): ", results, simTE);

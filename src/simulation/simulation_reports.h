@@ -30,6 +30,8 @@ void WriteSummaryLines(FILE* f, int dataSet, const AnalysisSelection& selection,
                        const SimulatedResults& results, const RegressionResults* regression,
                        const AnovaResults* anova);
 
+// The trait and predictor numbers of the results block, each with its selection flags.
+void WriteSelectionLines(FILE* f, const AnalysisSelection& selection);
 // The statistic lines of the results block (`opt_ro` 1-3): the six correlations with E.
 void WriteEnvironmentStatistics(FILE* f, const SimulatedResults& results);
 // The Beals-smoothing and r(UM) lines of the results block.

@@ -59,8 +59,11 @@ inline double Mantel(const Matrix& A, const Matrix& B)
     return sab / std::sqrt(saa * sbb);
 }
 
+// First-order partial correlation; 0 when a controlling correlation is within 1e-9 of 1 in
+// absolute value (the two data sets held constant are then one).
 inline double Partial(double rxy, double rxz, double ryz)
 {
+    if (std::fabs(std::fabs(rxz) - 1) < 1e-9 || std::fabs(std::fabs(ryz) - 1) < 1e-9) return 0;
     return (rxy - rxz * ryz) / std::sqrt((1 - rxz * rxz) * (1 - ryz * ryz));
 }
 

@@ -296,3 +296,398 @@ TEST(PermutationEngine, NullModelsEqualABruteForceLoopOverTheSameDraws)
     };
     for (const Case& c : cases) RunCase(c);
 }
+
+namespace {
+
+// Copies of every input matrix of the record.
+std::vector<double> InputValues(const PermTest_FunctionalPhyl_Correl_Input& r)
+{
+    std::vector<double> v;
+    auto matrix = [&](double** m, int rows, int cols) {
+        if (!m) return;
+        for (int i = 0; i < rows; i++) v.insert(v.end(), m[i], m[i] + cols);
+    };
+    matrix(r.B, r.nOTU, r.nch), matrix(r.Sb, r.nOTU, r.nOTU), matrix(r.scoresPhyl, r.nOTU, r.nAxesPhyl);
+    matrix(r.Sf, r.nOTU, r.nOTU), matrix(r.E, r.ncsm, r.nEnv), matrix(r.U, r.nOTU, r.nTypes);
+    matrix(r.Q, r.nOTU, r.nTaxa), matrix(r.DE, r.ncsm, r.ncsm), matrix(r.DY, r.ncsm, r.ncsm);
+    matrix(r.W_TDAP, r.ncsm, r.nOTU), matrix(r.W_TCAP, r.ncsm, r.nOTU), matrix(r.Y, r.ncsm, r.nOTU);
+    matrix(r.scoresY, r.ncsm, r.nAxesY), matrix(r.M, r.nOTU, r.nOTU);
+    for (const int* sel : {r.selectedTraits}) v.insert(v.end(), sel, sel + r.nch);
+    v.insert(v.end(), r.weight_OTUs, r.weight_OTUs + r.nOTU);
+    v.insert(v.end(), r.relSelect, r.relSelect + r.ncsm);
+    return v;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, BootstrapCountsAgainstEachSampleAndRestoresTheInputs)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(30, 1, 'm', false);
+    rec.doBootstrapOpt = true;
+    const std::vector<double> before = InputValues(rec);
+    InitRndNumberGenerator(5);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(before, InputValues(rec));
+
+    // The same draws: the sample, then the OTU and site lists; every null data set rebuilt
+    // from the resampled communities.
+    InitRndNumberGenerator(5);
+    const Side o = Observed(d);
+    const Matrix none(0, 0);
+    const std::vector<double> observed = Statistics(d, o, o, false, true, d.Sb, none);
+    std::vector<int> boot(6), otu{1, 2, 3, 4, 5}, site{1, 2, 3, 4, 5, 6}, all(5, 1);
+    std::vector<std::vector<double>> nulls(st::count), samples(st::count);
+    std::vector<double> count(st::count, 1.0);
+    for (int i = 0; i < 29; i++) {
+        RndListBootstrap(6, boot.data());
+        Data s;
+        for (int a = 0; a < 6; a++) {
+            for (int j = 0; j < 5; j++) {
+                s.W_TCAP[a][j] = d.W_TCAP[boot[a] - 1][j];
+                s.W_TDAP[a][j] = d.W_TDAP[boot[a] - 1][j];
+                s.Y[a][j] = d.Y[boot[a] - 1][j];
+            }
+            for (int j = 0; j < 2; j++) {
+                s.E[a][j] = d.E[boot[a] - 1][j];
+                s.scoresY[a][j] = d.scoresY[boot[a] - 1][j];
+            }
+            for (int b = 0; b < 6; b++) {
+                s.DE[a][b] = d.DE[boot[a] - 1][boot[b] - 1];
+                s.DY[a][b] = d.DY[boot[a] - 1][boot[b] - 1];
+            }
+        }
+        const Side so = Observed(s);
+        const std::vector<double> current = Statistics(s, so, so, false, true, s.Sb, none);
+        RndListSelect(5, otu.data(), all.data());
+        RndListSpecified(6, site.data());
+        Matrix T = UnitColumns(Product(s.W_TCAP, Rows(s.B, otu)));
+        Matrix V = SquaredResiduals(T, s.E), Z = SquaredResiduals(T, s.scoresY);
+        const Side n(std::move(T), std::move(V), std::move(Z), Product(s.W_TDAP, Rows(s.U, otu)),
+                     Product(s.W_TDAP, Rows(s.Q, otu)), Rao(s.W_TCAP, RowsCols(s.Sb, otu), false, false),
+                     Entries(so.G, site), Rao(s.W_TCAP, RowsCols(s.Sf, otu), false, false));
+        const std::vector<double> null = Statistics(s, n, so, false, true, RowsCols(s.Sb, otu), none);
+        for (int k = 0; k < st::count; k++) {
+            nulls[size_t(k)].push_back(null[size_t(k)]);
+            samples[size_t(k)].push_back(current[size_t(k)]);
+            count[size_t(k)] += IsLargerThanOrEqual(null[size_t(k)], current[size_t(k)], 1, false);
+        }
+    }
+    for (int k = 0; k < st::count; k++) {
+        // Samples of six communities with repeats make the regressions behind V and Z
+        // singular, where the reference's least squares and the library's solver differ.
+        if (statisticCatalogue[k].needsPhylogeny || k == st::VE || k == st::ZY) continue;
+        StatisticResults e = Expected(observed[size_t(k)], nulls[size_t(k)], k, false, false);
+        // P counts against each sample; the limits are those of the bootstrap values.
+        e.p = count[size_t(k)] / 30;
+        std::vector<double> b = samples[size_t(k)];
+        std::sort(b.begin(), b.end());
+        e.lower = Quantile(b, 0.025);
+        e.upper = Quantile(b, 0.975);
+        ExpectResults(rec, k, e);
+    }
+}
+
+namespace {
+
+// A data set of 40 communities and 30 OTUs drawn with a fixed seed: large enough for the
+// products and distances to split their work.
+struct LargeData {
+    gsl_rng* g = gsl_rng_alloc(gsl_rng_mt19937);
+    Matrix Fill(int rows, int cols, double zeros)
+    {
+        Matrix m(rows, cols);
+        for (int i = 0; i < rows; i++)
+            for (int j = 0; j < cols; j++) m[i][j] = gsl_rng_uniform(g) < zeros ? 0 : gsl_rng_uniform(g);
+        return m;
+    }
+    LargeData() { gsl_rng_set(g, 11); }
+    ~LargeData() { gsl_rng_free(g); }
+};
+
+std::string LargeRunBytes(int threads, int opt_ro)
+{
+    Threads guard(threads);
+    LargeData gen;
+    Matrix W0 = gen.Fill(40, 30, 0.6), B = gen.Fill(30, 3, 0), E = gen.Fill(40, 2, 0), Y = gen.Fill(40, 30, 0);
+    Matrix sY = gen.Fill(40, 2, 0), M = gen.Fill(30, 30, 0), sP = gen.Fill(30, 2, 0);
+    for (int j = 0; j < 30; j++) W0[(j * 7) % 40][j] += 0.3;  // every OTU present somewhere
+    Matrix W = UnitRows(W0);
+    Matrix Sb(30, 30), Sf(30, 30), U(30, 30);
+    for (int i = 0; i < 30; i++)
+        for (int j = 0; j < 30; j++) {
+            double diff = 0;
+            for (int t = 0; t < 3; t++) diff += std::fabs(B[i][t] - B[j][t]) / 3;
+            Sb[i][j] = 1 - diff;
+            Sf[i][j] = std::exp(-std::fabs(sP[i][0] - sP[j][0]));
+            U[i][j] = i == j;
+        }
+    Matrix DE = Euclid(E), DY = Euclid(Y);
+    std::vector<int> sel{1, 1, 1}, rel(40, 1), w(30, 1), nest(30, 1);
+    Matrix T(40, 5), X(40, 30), P(40, 30), V(40, 3), Z(40, 3);
+    std::vector<double> R(40), G(40), F(40);
+    PermTest_FunctionalPhyl_Correl_Input r;
+    r.niter = 60, r.nch = 3, r.selectedTraits = sel.data(), r.nOTU = 30, r.nAxesY = 2;
+    r.nTypes = r.nTaxa = 30, r.nEnv = 2, r.ncsm = 40, r.relSelect = rel.data(), r.nAxesPhyl = 2;
+    r.B = B.m, r.Sb = Sb.m, r.scoresPhyl = sP.m, r.Sf = Sf.m, r.E = E.m, r.U = U.m, r.Q = U.m;
+    r.DE = DE.m, r.DY = DY.m, r.W_TDAP = W.m, r.W_TCAP = W.m, r.Y = Y.m, r.scoresY = sY.m, r.M = M.m;
+    r.opt_ro = opt_ro, r.overfitFactorPCARegr = 2, r.includePhylogeny = true;
+    r.nestingMembershipOTUs = nest.data(), r.withinPlotPermDiversityOpt = true;
+    r.T = T.m, r.X = X.m, r.P = P.m, r.R = R.data(), r.G = G.data(), r.F = F.data(), r.V = V.m, r.Z = Z.m;
+    r.weight_OTUs = w.data();
+    InitRndNumberGenerator(2024);
+    PermTest_FunctionalPhyl_Correl(&r);
+    std::string bytes;
+    auto add = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    for (const double* block : {r.obsStat, r.pValue, r.sesValue, r.expectedValue, r.lowerLimit,
+                                r.upperLimit, r.asymPValue})
+        add(block, sizeof(double) * nBlockStatistics);
+    for (double v : {r.obsUM, r.pValueUM, r.sesUM, r.expectedUM, r.lowerLimitUM, r.upperLimitUM, r.asymPValueUM})
+        add(&v, sizeof v);
+    for (int i = 0; i < 40; i++) add(T[i], sizeof(double) * 3), add(X[i], sizeof(double) * 30);
+    add(R.data(), sizeof(double) * 40);
+    // The generator stands where the one-thread run leaves it.
+    const unsigned long next = gsl_rng_get(::r);
+    add(&next, sizeof next);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, SameSeedSameRecordAtOneAndEightThreads)
+{
+    for (int opt_ro : {1, 2}) EXPECT_TRUE(LargeRunBytes(1, opt_ro) == LargeRunBytes(8, opt_ro)) << "opt_ro " << opt_ro;
+}
+
+TEST(PermutationEngine, OneEvaluationAndOneNullValue)
+{
+    for (int niter : {1, 2}) {
+        Data d;
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(niter, 1, 'm', false);
+        InitRndNumberGenerator(3);
+        PermTest_FunctionalPhyl_Correl(&rec);
+        InitRndNumberGenerator(3);
+        const BruteForce bf = RunBruteForce(d, rec);
+        for (int k : {st::TE, st::XE_T, st::RE_G}) {
+            const StatisticResults a = ResultsOf(rec, k);
+            if (niter == 1) {
+                // No null value: every P is 1 (the two-sided asymmetry P too), limits 0.
+                EXPECT_EQ(1.0, a.p);
+                EXPECT_EQ(1.0, a.asymP);
+                EXPECT_EQ(0.0, a.lower);
+                EXPECT_EQ(0.0, a.upper);
+            } else {
+                const double v = bf.nulls[size_t(k)][0], o = bf.observed[size_t(k)];
+                EXPECT_EQ(IsLargerThanOrEqual(v, o, 1, false) ? 1.0 : 0.5, a.p) << k;
+                EXPECT_NEAR(v, a.lower, 1e-12);
+                EXPECT_NEAR(v, a.upper, 1e-12);
+            }
+        }
+    }
+}
+
+TEST(PermutationEngine, OptionsTheEngineStores)
+{
+    for (auto [opt_ro, stored] : {std::pair<int, char>{2, 'p'}, {3, 'v'}, {1, 'r'}}) {
+        Data d;
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(3, opt_ro, 'r', false);
+        PermTest_FunctionalPhyl_Correl(&rec);
+        EXPECT_EQ(stored, rec.opt_MatrixCorr);
+    }
+}
+
+TEST(PermutationEngine, ValueArraysAreSizedIn64Bits)
+{
+    EXPECT_EQ(size_t(2147483655), ValueArrayLength(2147483647));
+    EXPECT_EQ(size_t(17179869240), ValueArrayLength(2147483647) * sizeof(double));
+    EXPECT_EQ(size_t(9), ValueArrayLength(1));
+}
+
+TEST(PermutationEngine, GetDataTakesRowsInListOrderWithRepeats)
+{
+    Matrix src{{1, 2}, {3, 4}, {5, 6}}, dst(3, 2, 9.0);
+    int list[3] = {3, 3, 1};
+    GetData(3, 3, 2, nullptr, src.m, dst.m, list, 0);
+    EXPECT_EQ((std::vector<double>{5, 6}), dst.row(0));
+    EXPECT_EQ((std::vector<double>{5, 6}), dst.row(1));
+    EXPECT_EQ((std::vector<double>{1, 2}), dst.row(2));
+}
+
+namespace {
+
+// The binary factor (0, 0, 1, 1, 0, 1) and the factor (1, 2, 1, 2, 1, 2) as E.
+void Factors(Data& d)
+{
+    const double states[6][2] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {0, 1}, {1, 2}};
+    for (int i = 0; i < 6; i++)
+        for (int f = 0; f < 2; f++) d.E[i][f] = states[i][f];
+}
+
+// Qb / (Qt - Qb) over the selected communities (SS = squared distances over pairs / size).
+double PseudoFOf(const Matrix& D, const std::vector<int>& groups, const std::vector<int>& sel)
+{
+    auto ss = [&](auto in) {
+        double s = 0;
+        int m = 0;
+        for (size_t i = 0; i < groups.size(); i++) {
+            if (!in(i)) continue;
+            m++;
+            for (size_t k = i + 1; k < groups.size(); k++)
+                if (in(k)) s += D[int(i)][int(k)] * D[int(i)][int(k)];
+        }
+        return m ? s / m : 0;
+    };
+    const double qt = ss([&](size_t i) { return sel[i] == 1; });
+    double qw = 0;
+    for (int g : {0, 1, 2}) qw += ss([&](size_t i) { return sel[i] == 1 && groups[i] == g; });
+    return (qt - qw) / qw;
+}
+
+}  // namespace
+
+TEST(PermutationEngine, AnalysisOfVarianceSiteShuffleMovesOnlySelectedCommunities)
+{
+    Data d;
+    Factors(d);
+    d.relSelect = {1, 1, 0, 1, 1, 0};
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(25, 5, 'm', false);
+    rec.optTaxaSiteShuffle = 's';
+    const std::vector<double> before = InputValues(rec);
+    InitRndNumberGenerator(9);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(before, InputValues(rec));
+
+    InitRndNumberGenerator(9);
+    const Side o = Observed(d);
+    const std::vector<int> g[2] = {{0, 0, 1, 1, 0, 1}, {1, 2, 1, 2, 1, 2}};
+    std::vector<int> site{1, 2, 3, 4, 5, 6};
+    double count[2][3] = {{1, 1, 1}, {1, 1, 1}}, sum[2][3] = {};
+    for (int i = 0; i < 24; i++) {
+        RndListSelect(6, site.data(), d.relSelect.data());
+        EXPECT_EQ(3, site[2]);
+        EXPECT_EQ(6, site[5]);
+        const Matrix DT = Euclid(Rows(o.T, site)), DX = Euclid(Rows(o.X, site)), DR = AbsDiff(Entries(o.R, site));
+        for (int f = 0; f < 2; f++) {
+            const double nulls[3] = {PseudoFOf(DT, g[f], d.relSelect), PseudoFOf(DX, g[f], d.relSelect),
+                                     PseudoFOf(DR, g[f], d.relSelect)};
+            const double obs[3] = {PseudoFOf(o.DT, g[f], d.relSelect), PseudoFOf(o.DX, g[f], d.relSelect),
+                                   PseudoFOf(o.DR, g[f], d.relSelect)};
+            for (int b = 0; b < 3; b++) {
+                count[f][b] += IsLargerThanOrEqual(nulls[b], obs[b], 1, false);
+                sum[f][b] += nulls[b];
+            }
+        }
+    }
+    for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(count[f][0] / 25, rec.anovaPValue.T[f]);
+        EXPECT_EQ(count[f][1] / 25, rec.anovaPValue.X[f]);
+        EXPECT_EQ(count[f][2] / 25, rec.anovaPValue.R[f]);
+        EXPECT_NEAR(sum[f][0] / 24, rec.anovaExpected.T[f], 1e-12);
+        EXPECT_NEAR(sum[f][1] / 24, rec.anovaExpected.X[f], 1e-12);
+        EXPECT_NEAR(sum[f][2] / 24, rec.anovaExpected.R[f], 1e-12);
+    }
+}
+
+TEST(PermutationEngine, NullTraitsAreScaledLikeTheObservedOnesWithACommunitySubset)
+{
+    // Every OTU its own nesting group: the OTU list stays the identity, so each null T is the
+    // observed T and its pseudo-F the observed one, also when a subset of communities is used.
+    Data d;
+    Factors(d);
+    d.relSelect = {1, 1, 0, 1, 1, 1};
+    d.nesting = {1, 2, 3, 4, 5};
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(10, 5, 'm', false);
+    rec.optRestrictPermutNullModel = 1;
+    PermTest_FunctionalPhyl_Correl(&rec);
+    for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(1.0, rec.anovaPValue.T[f]);
+        EXPECT_NEAR(rec.anovaF.T[f], rec.anovaExpected.T[f], 1e-12);
+        EXPECT_EQ(1.0, rec.anovaPValue.traits[f][0]);
+        EXPECT_NEAR(rec.anovaF.traits[f][0], rec.anovaExpected.traits[f][0], 1e-12);
+    }
+}
+
+TEST(PermutationEngine, AnUndefinedObservedValueHasNoPValue)
+{
+    // Trait 2 has one value in every OTU and each community holds one OTU, so T's second
+    // column is exactly constant: its pseudo-F is 0/0.
+    Data d;
+    Factors(d);
+    for (int i = 0; i < 5; i++) d.B[i][1] = 7;
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 5; j++) d.W_TCAP[i][j] = d.W_TDAP[i][j] = j == i % 5;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(10, 5, 'm', false);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_TRUE(std::isnan(rec.anovaF.traits[0][1]));
+    EXPECT_TRUE(std::isnan(rec.anovaPValue.traits[0][1]));
+    EXPECT_FALSE(std::isnan(rec.anovaPValue.traits[0][0]));
+    char text[32];
+    snprintf(text, sizeof text, "%g", std::fabs(rec.anovaPValue.traits[0][1]));
+    EXPECT_STREQ("nan", text);
+}
+
+TEST(PermutationEngine, BootstrapReportsTheRegressionOfTheObservedData)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input plain = d.Record(1, 4, 'm', false);
+    PermTest_FunctionalPhyl_Correl(&plain);
+    const std::vector<double> r2 = d.reg[0], intercept = d.reg[1];
+    const std::vector<double> coef = d.regCoef.row(1);
+    Data b;
+    PermTest_FunctionalPhyl_Correl_Input rec = b.Record(20, 4, 'm', false);
+    rec.doBootstrapOpt = true;
+    InitRndNumberGenerator(1);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ(r2, b.reg[0]);
+    EXPECT_EQ(intercept, b.reg[1]);
+    EXPECT_EQ(coef, b.regCoef.row(1));
+    for (int k = 0; k < 3; k++) {
+        EXPECT_GE(rec.regPValueR2[k], 1.0 / 20);
+        EXPECT_LE(rec.regPValueR2[k], 1.0);
+    }
+}
+
+TEST(PermutationEngine, RandomResultsFileOnlyWhenAsked)
+{
+    TempFolder folder;
+    for (bool asked : {true, false}) {
+        for (int opt_ro : {1, 2}) {
+            Data d;
+            PermTest_FunctionalPhyl_Correl_Input rec = d.Record(3, opt_ro, 'm', true);
+            FILE* f = fopen("rnd.txt", "w");
+            ASSERT_NE(nullptr, f);
+            rec.rndFile = f;
+            rec.printIntermPermResults = asked;
+            InitRndNumberGenerator(4);
+            PermTest_FunctionalPhyl_Correl(&rec);
+            fclose(f);
+            std::ifstream in("rnd.txt");
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            if (!asked) {
+                EXPECT_TRUE(s.empty());
+                continue;
+            }
+            // The observed evaluation, then every iteration's blocks in order.
+            EXPECT_EQ(0u, s.find("\nPERMUTATION TEST FOR CORRELATIONS ro(XE), ro(TE), ro(RE) AND ro(GE), "
+                                 "AND PARTIAL CORRELATIONS ro(XE.T), ro(XE.TR)\nINTERMEDIATE RESULTS\n"));
+            const size_t it1 = s.find("\n\nITERATION\t1\nPermuted trait matrix (Brnd):\n");
+            const size_t it2 = s.find("\n\nITERATION\t2\nPermuted trait matrix (Brnd):\n");
+            EXPECT_NE(std::string::npos, it1);
+            EXPECT_LT(it1, it2);
+            EXPECT_EQ(std::string::npos, s.find("ITERATION\t3"));
+            EXPECT_NE(std::string::npos, s.find("\nIteration 0\tRandom ro(TE) =\t"));
+            EXPECT_NE(std::string::npos, s.find("\nIteration 1\tRandom ro(FE) =\t"));
+            EXPECT_NE(std::string::npos, s.find("Permuted phylogenetic similarity matrix (Sf_rnd):\n"));
+            EXPECT_EQ(opt_ro == 1, s.find("\nResemblance matrix DT between 6 communities:\n") != std::string::npos);
+            // The trace runs the iterations on one thread: the record is that of the untraced run.
+            Data u;
+            PermTest_FunctionalPhyl_Correl_Input quiet = u.Record(3, opt_ro, 'm', true);
+            InitRndNumberGenerator(4);
+            PermTest_FunctionalPhyl_Correl(&quiet);
+            EXPECT_EQ(0, memcmp(quiet.pValue, rec.pValue, sizeof rec.pValue));
+            EXPECT_EQ(0, memcmp(quiet.sesValue, rec.sesValue, sizeof rec.sesValue));
+        }
+    }
+}

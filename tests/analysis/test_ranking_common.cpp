@@ -24,6 +24,22 @@ TEST(RankingCounts, SubsetTotalsAndTheProgressTextKeep64Bits)
     EXPECT_EQ(RankingProgressText(2333606220LL, 2333606220LL, 17), "Iteration: 2333606220 of 2333606220, Traits: 17");
 }
 
+// The enumeration behind the search goes past the int range: the first two subsets of 17
+// of 34 traits, out of 2333606220, are {1..17} and {1..16, 18}.
+TEST(RankingSearch, EnumeratesSubsetCountsBeyondTheIntRange)
+{
+    std::vector<int> subsets(2 * 34);
+    bool done = true;
+    ASSERT_EQ(ranking_detail::NextSubsets(34, 17, 2, true, subsets.data(), &done), 2);
+    EXPECT_FALSE(done);
+    std::vector<int> first(subsets.begin(), subsets.begin() + 17), second(subsets.begin() + 34, subsets.begin() + 51);
+    std::vector<int> expected(17);
+    for (int i = 0; i < 17; i++) expected[size_t(i)] = i + 1;
+    EXPECT_EQ(first, expected);
+    expected[16] = 18;
+    EXPECT_EQ(second, expected);
+}
+
 // The search hands out the subsets of each size in lexicographic order, in blocks, and
 // takes every result in that order whatever the number of threads.
 TEST(RankingSearch, SubsetsComeInEnumerationOrderOnAnyThreadCount)

@@ -46,13 +46,13 @@ protected:
 
 TEST_F(SessionsTest, ReopeningLoadsTheDataAndShowsTheMenus)
 {
-    const KelborResult run = folder_.Run("O\ns1\nV\nH\nK\nC\nC\nX\n");
+    const KelborResult run = folder_.Run("O\ns1\nV\nC\nC\nX\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Contains(run.out, Head("SESSION MENU", "s1") + sessionMenu + "\n\n" +
                                       Head("ANALYSIS OF COMMUNITY STRUCTURES", "s1") + analysisMenu +
                                       "\n"));
-    EXPECT_EQ(Count(run.out, analysisMenu), 3);
+    EXPECT_EQ(Count(run.out, analysisMenu), 1);
     EXPECT_EQ(Count(run.out, sessionMenu), 2);
     EXPECT_EQ(folder_.Read("s1Formda.txt", false), data_);
     EXPECT_EQ(folder_.Read("s1Trk.txt", false), track_);

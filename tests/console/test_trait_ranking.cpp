@@ -229,11 +229,11 @@ std::string Format(const char* fmt, double v)
 // The body of a ranking file expected from the brute force: the per-size lines, the list
 // of the best and the per-size summary of the subset ranking.
 std::string ExpectedSubsetRanking(const Data& d, const std::vector<Evaluated>& all, bool absolute,
-                                  const std::string& listHeading)
+                                  const std::string& listHeading, int kMax)
 {
     auto key = [&](double v) { return absolute ? std::fabs(v) : v; };
     std::string perSize, summary, list = listHeading;
-    for (int k = 1; k <= d.nT; k++) {
+    for (int k = 1; k <= kMax; k++) {
         const Evaluated* best = nullptr;
         for (const Evaluated& e : all)
             if (int(e.subset.size()) == k && (!best || key(e.value) > key(best->value))) best = &e;
@@ -307,6 +307,7 @@ struct Answers {
     char mantel = 'm';
     bool environment = true;  // the E-variables question
     bool quantitative = true; // the log question
+    std::string traits;  // the 0/1 answer per trait; empty: all traits
     char standardize = 'y';
     int kMin = 1, kMax = 6;
     char intermediate = 'n';
@@ -317,21 +318,22 @@ struct Answers {
         std::string t = "O\ns\nV\nK\n" + before + std::to_string(criterion) + "\nk\n" + groups + "\n" +
                         std::to_string(fuzzy) + "\n" + std::to_string(congruence) + "\n";
         if (congruence == 1 && resemblanceAsked) t += std::to_string(resemblance) + "\n";
-        if (congruence == 1) t += std::string(1, mantel) + "\n";
+        if (congruence == 1) t += std::string(1, mantel) + "\n" + (mantel == 'r' ? "n\n" : "");
         if (environment) t += "1\n";
         t += "2\n";
         if (quantitative) t += "n\n";
-        t += "1\n" + std::string(1, standardize) + "\n" + std::to_string(kMin) + "\n" + std::to_string(kMax) + "\n" +
+        t += (traits.empty() ? "1\n" : "2\n" + traits + "\n") + std::string(1, standardize) + "\n" + std::to_string(kMin) + "\n" + std::to_string(kMax) + "\n" +
              std::string(1, intermediate) + "\n\nC\nC\nX\n";
         return t;
     }
 };
 
 // A preferences file with the defaults but for the structures switch, the count of matching
-// absences and the number of processors.
-std::string Preferences(char saveStruct, int doubleAbsence, int processors)
+// absences, the number of processors and the random-results switch.
+std::string Preferences(char saveStruct, int doubleAbsence, int processors, char saveRandom = 'n')
 {
-    return "02Dec2022\n0\n6\n6\n" + std::string(1, saveStruct) + "\nn\nn\n" + std::to_string(doubleAbsence) +
+    return "02Dec2022\n0\n6\n6\n" + std::string(1, saveStruct) + "\n" + std::string(1, saveRandom) + "\nn\n" +
+           std::to_string(doubleAbsence) +
            "\n0\n0\n1\n1\n0\n1\n1\n0\n1\n2\n" + std::to_string(processors) + "\nMon Dec 21 10:00:00 2026\n";
 }
 
@@ -340,7 +342,7 @@ std::string WithoutElapsedTime(const std::string& text)
 {
     std::string out;
     for (const std::string& line : Lines(text))
-        if (line.rfind("Elapsed time: ", 0) != 0) out += line + "\n";
+        if (line.rfind("Elapsed time", 0) != 0) out += line + "\n";
     return out;
 }
 
@@ -356,59 +358,79 @@ protected:
     KelborFolder folder_;
 };
 
-std::vector<Evaluated> EvaluateAll(const Data& d, const std::function<double(const std::vector<int>&)>& criterion)
+// Every subset of the used traits (all but `unused`, -1 for none) with its criterion value.
+std::vector<Evaluated> EvaluateAll(const Data& d, const std::function<double(const std::vector<int>&)>& criterion,
+                                   int unused = -1)
 {
     std::vector<Evaluated> all;
-    for (const std::vector<int>& s : AllSubsets(d.nT, 1, d.nT)) all.push_back({s, criterion(s)});
+    for (const std::vector<int>& s : AllSubsets(d.nT, 1, d.nT))
+        if (std::find(s.begin(), s.end(), unused) == s.end()) all.push_back({s, criterion(s)});
     return all;
 }
 
-// Each subset criterion computed from its definition, the ranking file's results.
+// Each subset criterion computed from its definition, the ranking file's results. One data
+// set has a trait that duplicates another (exact ties: the subset enumerated first comes
+// first), and one run leaves a trait out.
 TEST_F(RankingTest, SubsetRankingsEqualABruteForceEvaluationOfEverySubset)
 {
-    const Data& d = Six();
-    const Matrix DE = Euclid(d.E);
-    auto rTE = [&](const std::vector<int>& s) { return Mantel(Euclid(Traits(d, s)), DE); };
-    auto rXE = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), DE); };
-    auto rXT = [&](const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), Euclid(Traits(d, s))); };
     struct Case {
         int criterion;
+        const char* fixture;
+        int unused;  // trait left out, -1 for none
         const char* file;
         bool resemblanceAsked, absolute;
-        std::function<double(const std::vector<int>&)> value;
+        std::function<double(const Data&, const std::vector<int>&)> value;
         const char* listHeading;
         const char* criterionLine;
     };
+    auto rTE = [](const Data& d, const std::vector<int>& s) { return Mantel(Euclid(Traits(d, s)), Euclid(d.E)); };
+    auto rXE = [](const Data& d, const std::vector<int>& s) { return Mantel(Euclid(FuzzyX(d, s)), Euclid(d.E)); };
+    auto rXT = [](const Data& d, const std::vector<int>& s) {
+        return Mantel(Euclid(FuzzyX(d, s)), Euclid(Traits(d, s)));
+    };
+    const char* const xeHeading = "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n";
+    const char* const xeLine =
+        "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n";
     const Case cases[] = {
-        {1, "sChRank_TDAP_TCAP.txt", true, false, rXE,
-         "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n",
-         "Trait ranking criterion (TRC): 1 (both trait-divergence and trait-convergence assembly patterns)\n"},
-        {10, "sChRank_TCAP.txt", false, false, rTE,
+        {1, "ranking_sixFormda.txt", -1, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {1, "ranking_tiesFormda.txt", -1, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {1, "ranking_sixFormda.txt", 2, "sChRank_TDAP_TCAP.txt", true, false, rXE, xeHeading, xeLine},
+        {10, "ranking_sixFormda.txt", -1, "sChRank_TCAP.txt", false, false, rTE,
          "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 10 (Trait-convergence assembly patterns, TCAP)\n"},
-        {9, "sChRank_TDAP.txt", true, true,
-         [&](const std::vector<int>& s) { return Partial(rXE(s), rXT(s), rTE(s)); },
+        {9, "ranking_sixFormda.txt", -1, "sChRank_TDAP.txt", true, true,
+         [&](const Data& d, const std::vector<int>& s) { return Partial(rXE(d, s), rXT(d, s), rTE(d, s)); },
          "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 9 (Trait-divergence assembly patterns, TDAP)\n"},
-        {16, "sChRank_AlphaDivergence.txt", false, false,
-         [&](const std::vector<int>& s) { return Mantel(Manhattan(Rao(d, Gower(d, s))), DE); },
+        {16, "ranking_sixFormda.txt", -1, "sChRank_AlphaDivergence.txt", false, false,
+         [](const Data& d, const std::vector<int>& s) { return Mantel(Manhattan(Rao(d, Gower(d, s))), Euclid(d.E)); },
          "\n\nTrait subsets with maximum correlation ro(RE):\nTRC\toptimal subset of traits\n",
          "Trait ranking criterion (TRC): 16 (alpha divergence: ro(RE))\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.criterion);
+        SCOPED_TRACE(std::to_string(c.criterion) + " " + c.fixture + " " + std::to_string(c.unused));
+        UseData(c.fixture);
+        const Data d = ReadFixture(DataFixture(c.fixture));
         Answers a;
         a.criterion = c.criterion;
         a.resemblanceAsked = c.resemblanceAsked;
+        if (c.unused >= 0) {
+            for (int j = 0; j < d.nT; j++) a.traits += j == c.unused ? "0\n" : "1\n";
+            a.kMax = d.nT - 1;
+        }
         const KelborResult run = Run(a);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(std::string("\n\nResults on file ") + c.file + "\n"), std::string::npos);
         const std::string file = folder_.Read(c.file);
         EXPECT_NE(file.find(c.criterionLine), std::string::npos);
-        const std::vector<Evaluated> all = EvaluateAll(d, c.value);
+        EXPECT_NE(file.find(c.unused < 0 ? "\nAll traits were considered.\n"
+                                         : "\nTraits that were considered:\nt1 t2 t4 t5 t6 \n"),
+                  std::string::npos);
+        const std::vector<Evaluated> all =
+            EvaluateAll(d, [&](const std::vector<int>& s) { return c.value(d, s); }, c.unused);
         ExpectSameReport(Between(file, "Ranking criterion value, and optimal subset with 1 traits", "\nElapsed time"),
-                         ExpectedSubsetRanking(d, all, c.absolute, c.listHeading));
+                         ExpectedSubsetRanking(d, all, c.absolute, c.listHeading, a.kMax));
     }
 }
 
@@ -579,15 +601,19 @@ TEST_F(RankingTest, ANominalTraitHidesTheTraitAverageCriteriaButKeeps22)
 // order, and a second run gives the same criterion values as a run without them.
 TEST_F(RankingTest, RankingFilesDoNotDependOnTheThreadsOrOnTheStructuresFile)
 {
-    for (int criterion : {1, 16, 14}) {
-        SCOPED_TRACE(criterion);
+    struct Case {
+        int criterion, congruence;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, 1, "sChRank_TDAP_TCAP.txt"}, Case{16, 1, "sChRank_AlphaDivergence.txt"},
+                          Case{14, 1, "sChRank_BetaNicheConserv.txt"}, Case{9, 2, "sChRank_TDAP.txt"}}) {
+        SCOPED_TRACE(c.criterion);
         Answers a;
-        a.criterion = criterion;
-        a.resemblanceAsked = criterion != 16;
+        a.criterion = c.criterion;
+        a.congruence = c.congruence;
+        a.resemblanceAsked = c.criterion != 16;
         a.intermediate = 'y';
-        const std::string name = criterion == 1 ? "sChRank_TDAP_TCAP.txt"
-                                 : criterion == 16 ? "sChRank_AlphaDivergence.txt"
-                                                   : "sChRank_BetaNicheConserv.txt";
+        const std::string name = c.name;
         std::vector<std::string> files;
         for (const std::string& prefs : {Preferences('n', 1, 1), Preferences('n', 1, 8), Preferences('y', 1, 8)}) {
             folder_.Write("KELBOR.prf", prefs);
@@ -640,6 +666,64 @@ TEST_F(RankingTest, AMissingEnvironmentalValueIsLeftOutOfDEInBothRankings)
         EXPECT_EQ(lines[3].substr(0, lines[3].find('\t')), "8.52");
     }
     EXPECT_EQ(blocks[1], blocks[0]);
+}
+
+// A ranking leaves none of its settings to the functional analysis that follows it in the
+// same run: the print file is the one the analysis writes alone.
+TEST_F(RankingTest, AFunctionalAnalysisAfterARankingWritesWhatItWritesAlone)
+{
+    const std::string analysis = "H\n0\nk\n1 2 3 4 5 6 7 8\n1\n1\n6\nm\n1\n2\nn\n1\nn\n1\ny\n9\nt\n0\nn\n2\n5\nn\n\nC\nC\nX\n";
+    Answers ranking;
+    ranking.criterion = 14;
+    ranking.groups = "1 1 2 2 3 3 4 4";
+    ranking.fuzzy = 0;
+    ranking.mantel = 'r';
+    ranking.standardize = 'n';
+    ranking.kMin = 2;
+    ranking.kMax = 3;
+    std::string both = ranking.Text();
+    both.resize(both.size() - std::string("C\nC\nX\n").size());
+    KelborFolder alone;
+    alone.Write("data.txt", DataFixture("ranking_sixFormda.txt"));
+    alone.Write("sTrk.txt", "data.txt\n07Jul17\n");
+    const KelborResult first = alone.Run("O\ns\nV\n" + analysis);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const KelborResult second = folder_.Run(both + analysis);
+    ASSERT_EQ(second.status, 0) << second.err;
+    ASSERT_TRUE(folder_.Exists("sChRank_BetaNicheConserv.txt"));
+    const std::string expected = WithoutElapsedTime(alone.Read("sZaraze.txt"));
+    ASSERT_NE(expected.find("EXPLORATION OF COMMUNITY DATA STRUCTURES"), std::string::npos);
+    EXPECT_EQ(WithoutElapsedTime(folder_.Read("sZaraze.txt")), expected);
+}
+
+// With a single OTU type nothing is evaluated: every size reports "none" (the plain
+// criterion's start value beside it) and the lists stay empty; the niche-conservation
+// summary then has empty label lines, 0 types and the start value. The random-results
+// file the preferences ask for is left behind empty.
+TEST_F(RankingTest, OneOTUTypeEvaluatesNothingAndReportsNone)
+{
+    folder_.Write("KELBOR.prf", Preferences('n', 1, 1, 'y'));
+    Answers a;
+    a.groups = "4 4 4 4 4 4 4 4";
+    a.kMin = 2;
+    a.kMax = 3;
+    ASSERT_EQ(Run(a).status, 0);
+    const std::string subsets = folder_.Read("sChRank_TDAP_TCAP.txt");
+    EXPECT_NE(subsets.find("Ranking criterion value, and optimal subset with 2 traits: \t-1.79769e+308\tnone\n"
+                           "Ranking criterion value, and optimal subset with 3 traits: \t-1.79769e+308\tnone\n\n\n"
+                           "Trait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of traits\n\n\n"
+                           "Trait subsets with maximum rank for each number of traits:\nTRC         \tSubset of traits\n"
+                           "-1.79769e+308\tnone\n-1.79769e+308\tnone\n\nElapsed time: "),
+              std::string::npos)
+        << subsets;
+    EXPECT_TRUE(folder_.Exists("sRDa.txt"));
+    EXPECT_EQ(folder_.Read("sRDa.txt"), "");
+
+    a.criterion = 14;
+    ASSERT_EQ(Run(a).status, 0);
+    const std::string niche = folder_.Read("sChRank_BetaNicheConserv.txt");
+    EXPECT_EQ(niche.rfind("\n\n\n0    \t0    \t\n-1.79769e+308\t-1.79769e+308\t\nCHARACTER-BASED", 0), 0u) << niche;
+    EXPECT_NE(niche.find("optimal subset with 2 traits: \t-1.79769e+308\t0 groups\tnone\n"), std::string::npos);
 }
 
 }  // namespace
