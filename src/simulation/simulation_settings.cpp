@@ -60,3 +60,8 @@ void ReleaseSimulationAnalysisChoice(SimulationAnalysisChoice* c)
     Release1(c->predictorSelection);
     c->traitSubsetRows = c->predictorSubsetRows = 0;
 }
+
+SimulationAnalysisChoice::~SimulationAnalysisChoice()
+{
+    ReleaseSimulationAnalysisChoice(this);
+}

@@ -134,6 +134,12 @@ struct SimulationAnalysisChoice {
     int* traitSelection = nullptr;  // [t] traits of the analysis (from `weight`)
     int* predictorSelection = nullptr; // [P] predictors outside the combination mode
     int nSelectedPredictors = 0;
+
+    SimulationAnalysisChoice() = default;
+    // Releases what is still held, also when a thrown code ends the experiment.
+    ~SimulationAnalysisChoice();
+    SimulationAnalysisChoice(const SimulationAnalysisChoice&) = delete;
+    SimulationAnalysisChoice& operator=(const SimulationAnalysisChoice&) = delete;
 };
 
 // Releases every array of the settings and leaves them null.
