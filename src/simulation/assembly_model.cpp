@@ -232,9 +232,9 @@ void Establishment(MetacommunitySimulation_Input* in, ModelWork& w, int s, bool 
 }
 
 // Running mean of n values after removing one of them (0 when none remains).
-double MeanWithout(double mean, double n, double value, double keepFrom)
+double MeanWithout(double mean, double n, double value)
 {
-    return n - 1 < keepFrom ? 0 : (n * mean - value) / (n - 1);
+    return n < 2 ? 0 : (n * mean - value) / (n - 1);
 }
 
 // Stage 8: one mortality draw per occupied site; true when someone died.
@@ -264,9 +264,9 @@ bool Mortality(MetacommunitySimulation_Input* in, ModelWork& w, int s, bool thre
                          j + 1, o + 1, age, ap);
         const double u = gsl_rng_uniform(r);
         if (!(u < 1 - dd * ap * w.combined[j][o])) continue;
-        w.meanBirth[j][o] = MeanWithout(w.meanBirth[j][o], a[j][o], birth, 1);
-        w.meanBirth[N][o] = MeanWithout(w.meanBirth[N][o], a[N][o], birth, 1);
-        w.meanBirth[j][O] = in->siteAbundance[j] < 2 ? 0 : MeanWithout(w.meanBirth[j][O], in->siteAbundance[j], birth, 1);
+        w.meanBirth[j][o] = MeanWithout(w.meanBirth[j][o], a[j][o], birth);
+        w.meanBirth[N][o] = MeanWithout(w.meanBirth[N][o], a[N][o], birth);
+        w.meanBirth[j][O] = MeanWithout(w.meanBirth[j][O], in->siteAbundance[j], birth);
         list.erase(list.begin() + i);
         a[j][o] -= 1;
         a[N][o] -= 1;
@@ -278,8 +278,7 @@ bool Mortality(MetacommunitySimulation_Input* in, ModelWork& w, int s, bool thre
     return death;
 }
 
-// Standardizes each of rows first .. last - 1 of env over the sites, flagging outliers when
-// flags are given.
+// Standardizes one environmental row over the sites, flagging outliers when flags are given.
 void StandardizeRow(int nSites, double* row, int* flags)
 {
     ZStandardizationVectorMV(nSites, row, row, flags != nullptr, outlierLimit, flags);
