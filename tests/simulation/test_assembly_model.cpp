@@ -309,6 +309,34 @@ TEST(MetacommunitySimulation, CoLocatedSitesWithDispersalRunToTheEnd)
         << first;
 }
 
+// Priority effects: a site where the OTU lives gets as many seeds as it has individuals; a
+// site without it gets a x p seeds from a source of a individuals, p = 1 - (1 - d)^a. Two
+// sites 1 apart (scaled distance 1), kernel centre 0.5 and slope -1: d = 1 / (1 + e^2);
+// the one seed of the first year lands on one site and grows to 5 individuals by step 6,
+// the next seed rain: 5 x (1 - (1 - d)^5) = 2.35, so 2 seeds at the other site.
+TEST(MetacommunitySimulation, PrioritySeedNumbersFollowAbundanceAndTheKernel)
+{
+    TempFolder folder;
+    Record run(2, 1, 1, 1);
+    run.in.dispersalOpt = run.in.priorityOpt = true;
+    run.in.dispersalPara[0][0] = 0.5, run.in.dispersalPara[0][1] = -1;
+    run.in.nIterations = 6;
+    run.in.nIterationsPerYear = 6;
+    run.in.saveSteps = true;
+    InitRndNumberGenerator(9);
+    MetacommunitySimulation(&run.in);
+    const double d = 1 / (1 + std::exp(2.0));
+    ASSERT_EQ(std::lround(5 * (1 - std::pow(1 - d, 5))), 2);
+    const std::string seeds = ReadFile("SeedRain.txt");
+    const std::string heading = "Iteration:\t1\tAbundance:\t5:\nMatrix of seed rain for 2 communities and 1 OTUs:\n";
+    const size_t at = seeds.find(heading);
+    ASSERT_NE(at, std::string::npos) << seeds;
+    const std::string matrix = seeds.substr(at + heading.size(), 6);
+    EXPECT_TRUE(matrix == "5\t\n2\t\n" || matrix == "2\t\n5\t\n") << matrix;
+    EXPECT_EQ(Count(seeds, "Matrix of seed rain"), 2);  // steps 1 and 6
+    EXPECT_EQ(run.in.totalAbundance, 7);  // one more at each site in step 6
+}
+
 // A lifespan of 0 gives age-related survival 0 without evaluating age 0 over lifespan 0.
 TEST(MetacommunitySimulation, LifespanZeroGivesAgeSurvivalZero)
 {
