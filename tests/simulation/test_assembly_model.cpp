@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -351,6 +352,37 @@ TEST(MetacommunitySimulation, LifespanZeroGivesAgeSurvivalZero)
     EXPECT_EQ(run.in.totalAbundance, 0);  // every individual dies in its birth step
     const std::string text = ReadFile("DensityDependence_AgeRelatedProb.txt");
     EXPECT_EQ(Count(text, "\tIndividual age (years):\t0\tAge-related survival probability:\t0\n"), 5);
+}
+
+// After feedback changes a factor, the interaction row is formed again from the changed
+// factors and standardized: (x1 - min x1) x2 of the final factors, as z-scores.
+TEST(MetacommunitySimulation, FeedbackFormsTheInteractionRowsAgain)
+{
+    Record run(3, 1, 1, 2, true);
+    const double a = std::sqrt(1.5);
+    const double f1[] = {-a, 0, a}, f2[] = {a, -a, 0};
+    for (int j = 0; j < 3; j++) run.in.envData[0][j] = f1[j], run.in.envData[1][j] = f2[j];
+    run.in.envData[2][0] = run.in.envData[2][1] = run.in.envData[2][2] = 7;  // stale on purpose
+    run.in.traitData[0][0] = run.in.traitMin[0] = run.in.traitMax[0] = 0.3;
+    run.in.responsePara[0][0] = 1;
+    run.in.effectPara[0][0] = 1;
+    run.in.factorHasEffect[0] = 1;
+    run.in.feedbackOpt = true;
+    run.in.inertiaPara[1][0] = 0.1;
+    run.in.nIterations = 1;
+    InitRndNumberGenerator(7);
+    MetacommunitySimulation(&run.in);
+    // Factor 1 changed as in the hand-worked run; factor 2 has no effect and stays.
+    EXPECT_NEAR(run.in.envData[0][1], std::sqrt(2.0), 1e-12);
+    double product[3], mean = 0, ss = 0;
+    const double minimum = std::min({run.in.envData[0][0], run.in.envData[0][1], run.in.envData[0][2]});
+    for (int j = 0; j < 3; j++) {
+        EXPECT_EQ(run.in.envData[1][j], f2[j]);
+        product[j] = (run.in.envData[0][j] - minimum) * run.in.envData[1][j];
+        mean += product[j] / 3;
+    }
+    for (double v : product) ss += (v - mean) * (v - mean);
+    for (int j = 0; j < 3; j++) EXPECT_NEAR(run.in.envData[2][j], (product[j] - mean) / std::sqrt(ss / 3), 1e-12) << j;
 }
 
 // Interaction rows: pair k of factors a < b in the order 1x2, 1x3, 2x3 gets (x_a - min_a) x_b.
