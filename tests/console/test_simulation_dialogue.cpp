@@ -483,6 +483,20 @@ TEST(SimulationDialogue, ProductPairOutsideTheBaseTraitsEndsTheRun)
     EXPECT_EQ(run.err, "\nfile sim_traitcorr.txt " + fatalEndOfFile);
 }
 
+// A trait correlation matrix that is not positive definite ends the run when the traits of
+// the first data set are generated: "\ncholdc failed" on standard output, status 1.
+TEST(SimulationDialogue, TraitCorrelationsNotPositiveDefiniteEndTheRun)
+{
+    KelborFolder folder;
+    PlaceFiles(folder);
+    folder.Write("sim_traitcorr.txt", "1 1\n1 1\n1 2\n");
+    const Path generated = GeneratedPath();
+    const KelborResult run = folder.Run(Answers(generated, generated.size()) + settingsAnswers + "X\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(EndsWith(run.out, "\ncholdc failed")) << run.out.substr(run.out.size() - 200);
+    EXPECT_EQ(run.err, "");
+}
+
 // Leaving a session with trait groups leaves their flag behind with the groups released;
 // the simulation's analysis settings must not ask about the groups of its own traits.
 TEST(SimulationDialogue, NoTraitGroupQuestionAfterASessionWithTraitGroups)
