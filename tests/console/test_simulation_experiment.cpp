@@ -426,4 +426,51 @@ TEST_F(SimulationExperiment, PooledGridBlocksAreDescribedAndAnalysed)
     EXPECT_EQ(Lines(folder_.Read("Summary.txt")).size(), 15u);
 }
 
+TEST_F(SimulationExperiment, TraitsSitesAndEnvironmentReadFromFilesAreReportedAsRead)
+{
+    Experiment e;
+    e.traitAnswers = "t\ntraits.txt";
+    e.siteAnswers = "c\ncoordinates.txt";
+    e.environment = "e\nenvironment.txt";
+    e.survival = "r\n0.2 0.8\n-5 -1";
+    e.power = "y\n3\n0.05";
+    folder_.Write("traits.txt", DataFixture("simexp_traits_20x2.txt"));
+    folder_.Write("coordinates.txt", DataFixture("simexp_coordinates_30.txt"));
+    folder_.Write("environment.txt", DataFixture("simexp_environment_30.txt"));
+    folder_.Write("response.txt", DataFixture("simexp_response_trait1.txt"));
+    const KelborResult run = Run(e);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string final = folder_.Read("FinalSimulatedData.txt");
+    EXPECT_TRUE(Contains(final, "\nSpecified trait data (standardized to Z scores, 20 OTUs in rows and 2 traits in "
+                                "columns):\n"));
+    EXPECT_TRUE(Contains(final, "\nTrait means (2 traits):\n"));
+    // Z-scores with the full column length as divisor: OTU 1 recomputed from the file.
+    {
+        std::istringstream in(DataFixture("simexp_traits_20x2.txt"));
+        std::vector<double> first;
+        for (double a, b; in >> a >> b;) first.push_back(a);
+        double mean = 0, ss = 0;
+        for (double v : first) mean += v / first.size();
+        for (double v : first) ss += (v - mean) * (v - mean);
+        const std::string head = "traits in columns):\n";
+        const size_t at = final.find(head, final.find("\nSpecified trait data")) + head.size();
+        EXPECT_NEAR(std::atof(final.c_str() + at), (first[0] - mean) / std::sqrt(ss / first.size()), 1e-5);
+    }
+    // The environment as read, not its z-scores.
+    std::string asRead;
+    std::istringstream values(DataFixture("simexp_environment_30.txt"));
+    for (double v; values >> v;) {
+        std::ostringstream one;
+        one << v << "\t";
+        asRead += one.str();
+    }
+    EXPECT_TRUE(Contains(final, "\nInitial ecosystem conditions (1 factors x 30 sites, file environment.txt):\n" +
+                                    asRead + "\n"));
+    EXPECT_TRUE(Contains(final, "\nSpecified site coordinates (2 x 30 community sites, file coordinates.txt):\n0\t7\t14\t"));
+    EXPECT_TRUE(Contains(final, "\nInitial ecosystem conditions (1 factors x 30 sites, file environment.txt).\n"));
+    EXPECT_TRUE(Contains(final, "\nParameters for linear models of community responses to ecosystem conditions (2 "
+                                "traits by 1 ecosystem predictor variables, file response.txt): \n1\t\n0\t\n"));
+    EXPECT_TRUE(Contains(final, "PROBABILITIES OF Ho REJECTION"));
+}
+
 } // namespace
