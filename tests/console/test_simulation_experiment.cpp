@@ -191,13 +191,11 @@ TEST_F(SimulationExperiment, SimulatedMatricesImportAsASessionAndAnalyseLikeAnyD
     for (size_t o = 1; o <= otus; ++o) ids += std::to_string(o) + "\n";
     EXPECT_EQ(folder_.Read("OTUs_Simulated.txt"), ids);
 
-    // The import reads the matrices (it refuses text after the values, so the captions go);
-    // the trait types and the OTU types come from the companion files.
-    folder_.Write("B.txt", MatrixOnly(B));
-    folder_.Write("W.txt", MatrixOnly(W));
-    folder_.Write("E.txt", MatrixOnly(E));
+    // The import reads the files as they are written, the caption below each matrix ending
+    // it; the trait types and the OTU types come from the companion files.
     const std::string n = std::to_string(otus), c = std::to_string(communities);
-    const KelborResult imported = folder_.Run("N\nsim\n1\nB.txt\n0\nW.txt\n0\n1\nE.txt\n" + n + "\n2\n1\n2\nf\n"
+    const KelborResult imported = folder_.Run("N\nsim\n1\nB_Simulated.txt\n0\nW_Simulated.txt\n0\n1\nE_Simulated.txt\n" + n +
+                                              "\n2\n1\n2\nf\n"
                                               "TraitTypes_Simulated.txt\ny\n0\n" + c + "\n1\n1\n1\n1\n2\nC\nX\n");
     ASSERT_EQ(imported.status, 0) << imported.err;
     const KelborResult analysed = folder_.Run("O\nsim\nV\nH\n0\nf\nOTUs_Simulated.txt\n1\n1\n6\nm\n1\n2\nn\n1\nn\n1\n"
