@@ -13,6 +13,7 @@
 #include "numeric/standardization.h"
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 NullLists::NullLists(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -60,6 +61,34 @@ int ModeValueCount(const PermTest_FunctionalPhyl_Correl_Input& rec, int nResp)
 
 namespace {
 
+// Two doubles handled as one (the compiler's vector extension: element-wise IEEE arithmetic);
+// the kernels compiled also for AVX2 use four.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+inline Lanes Load(const double* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Sum of x[0 .. m-1] in four interleaved partial sums (within rounding of the ordered sum).
+inline double Sum(const double* x, size_t m)
+{
+    Lanes a = {0, 0}, b = {0, 0};
+    size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        a += Load(x + k);
+        b += Load(x + k + 2);
+    }
+    double tail = 0.0;
+    for (; k < m; k++) tail += x[k];
+    return ((a[0] + b[0]) + (a[1] + b[1])) + tail;
+}
+
 // The upper triangle (j > i, row by row) of a resemblance matrix, centred on its mean, with
 // its sum of squares: one side of a matrix correlation, kept while the other side changes.
 // Formed as the matrix correlation forms it, so that Corr gives its value bit for bit; not
@@ -72,45 +101,58 @@ struct CentredUpper {
     // From D, or from 1 - D when oneMinus (a similarity taken as a dissimilarity).
     void From(int n, double** D, bool oneMinus = false)
     {
-        c.resize(size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2);
+        const size_t m = size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2;
+        c.resize(m);
         double* out = c.data();
         bool missing = false;
-        double sum = 0.0, count = 0.0;
         for (int i = 0; i < n; i++) {
             const double* d = D[i];
             for (int j = i + 1; j < n; j++) {
-                double v = d[j];
-                if (isMissing(v))
-                    missing = true;
-                else if (oneMinus)
-                    v = 1.0 - v;
-                *out++ = v;
-                sum += v;
-                count += 1.0;
+                const double v = d[j];
+                missing |= v == missingValue;
+                *out++ = oneMinus ? 1.0 - v : v;
             }
         }
-        valid = !missing;
-        if (missing) return;
-        const double mean = sum / count;
-        double squares = 0.0;
-        for (double& v : c) {
-            v -= mean;
-            squares += v * v;
+        valid = !missing && m > 0;
+        if (!valid) return;
+        const double mean = Sum(c.data(), m) / double(m);
+        Lanes s0 = {0, 0}, s1 = {0, 0};
+        const Lanes mean2 = {mean, mean};
+        double* x = c.data();
+        size_t k = 0;
+        for (; k + 4 <= m; k += 4) {
+            const Lanes v0 = Load(x + k) - mean2, v1 = Load(x + k + 2) - mean2;
+            Store(x + k, v0);
+            Store(x + k + 2, v1);
+            s0 += v0 * v0;
+            s1 += v1 * v1;
         }
-        ss = squares;
+        double tail = 0.0;
+        for (; k < m; k++) {
+            x[k] -= mean;
+            tail += x[k] * x[k];
+        }
+        ss = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
     }
 };
 
-// Pearson correlation of two centred upper triangles; 0 when a sum of squares is 0.
+// Pearson correlation of two centred upper triangles (within rounding of the library's
+// ordered sums); 0 when a sum of squares is 0.
 double Corr(const CentredUpper& a, const CentredUpper& b)
 {
     if (a.ss == 0.0 || b.ss == 0.0) return 0.0;
     const size_t m = a.c.size();
     const double* x = a.c.data();
     const double* y = b.c.data();
-    double sab = 0.0;
-    for (size_t k = 0; k < m; k++) sab += x[k] * y[k];
-    return sab / std::sqrt(a.ss * b.ss);
+    Lanes a0 = {0, 0}, a1 = {0, 0};
+    size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        a0 += Load(x + k) * Load(y + k);
+        a1 += Load(x + k + 2) * Load(y + k + 2);
+    }
+    double tail = 0.0;
+    for (; k < m; k++) tail += x[k] * y[k];
+    return (((a0[0] + a1[0]) + (a0[1] + a1[1])) + tail) / std::sqrt(a.ss * b.ss);
 }
 
 bool NoMissing(int rows, int cols, double** A, bool finite)
@@ -130,58 +172,102 @@ bool AllOne(int n, const int* w)
 
 // C[i] = sum over k of W[i][k] B[list[k] - 1] for rows of W and B without missing values,
 // every weight 1: the community-weighted product of W with B's rows permuted, as the library
-// forms it (zero abundances skipped, each entry summed over ascending k), one row at a time
-// so that the compiler vectorizes across the columns.
+// forms it (zero abundances skipped, each entry summed over ascending k). The columns are
+// taken in blocks held in registers across the OTUs of the row. nz is work storage [o].
+constexpr int kColumnBlock = 16;
+
 __attribute__((target_clones("avx2", "default")))
-void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C)
+void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C,
+                         std::vector<int>& nz)
 {
+    nz.resize(size_t(o > 0 ? o : 1));
     for (int i = 0; i < n; i++) {
-        double* c = C[i];
-        for (int j = 0; j < p; j++) c[j] = 0.0;
         const double* w = W[i];
-        for (int k = 0; k < o; k++) {
+        int m = 0;
+        for (int k = 0; k < o; k++)
+            if (w[k] != 0.0) nz[size_t(m++)] = k;
+        double* c = C[i];
+        int j0 = 0;
+        for (; j0 + kColumnBlock <= p; j0 += kColumnBlock) {
+            Lanes4 acc[4] = {};
+            for (int t = 0; t < m; t++) {
+                const int k = nz[size_t(t)];
+                const double wk = w[k];
+                const Lanes4 a = {wk, wk, wk, wk};
+                const double* b = B[list[k] - 1] + j0;
+                for (int q = 0; q < 4; q++) {
+                    Lanes4 bq;
+                    std::memcpy(&bq, b + 4 * q, sizeof bq);
+                    acc[q] += a * bq;
+                }
+            }
+            std::memcpy(c + j0, acc, sizeof acc);
+        }
+        for (int j = j0; j < p; j++) c[j] = 0.0;
+        for (int t = 0; t < m; t++) {
+            const int k = nz[size_t(t)];
             const double a = w[k];
-            if (a == 0.0) continue;
             const double* b = B[list[k] - 1];
-            for (int j = 0; j < p; j++) c[j] += a * b[j];
+            for (int j = j0; j < p; j++) c[j] += a * b[j];
         }
     }
 }
 
-// Euclidean distances between the rows of X (n x p, no missing value) into D, both triangles:
-// every pair summed over ascending variables as the library sums it, with X transposed so
-// that the compiler vectorizes across the pairs of one row.
+// Euclidean distances between the rows of X (n x p, no missing value) into the upper triangle
+// of D (diagonal 0; mirrored into the lower one when mirror): every pair summed over
+// ascending variables as the library sums it, with X transposed so that a block of pairs of
+// one row is summed in registers.
+constexpr int kPairBlock = 8;
+
 __attribute__((target_clones("avx2", "default")))
-void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed,
-                       std::vector<double>& sums, double** D)
+void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed, double** D,
+                       bool mirror)
 {
-    transposed.resize(size_t(p) * size_t(n));
-    sums.resize(size_t(n));
+    transposed.resize(size_t(p) * size_t(n) + kPairBlock);
     for (int i = 0; i < n; i++)
         for (int k = 0; k < p; k++) transposed[size_t(k) * n + i] = X[i][k];
-    double* s = sums.data();
+    const double* T = transposed.data();
     for (int i = 0; i < n; i++) {
-        for (int j = i + 1; j < n; j++) s[j] = 0.0;
         const double* xi = X[i];
-        for (int k = 0; k < p; k++) {
-            const double x = xi[k];
-            const double* col = transposed.data() + size_t(k) * n;
-            for (int j = i + 1; j < n; j++) {
-                const double d = x - col[j];
-                s[j] += d * d;
-            }
-        }
         double* di = D[i];
         di[i] = 0.0;
-        for (int j = i + 1; j < n; j++) di[j] = s[j] > 0 ? std::sqrt(s[j]) : 0.0;
+        int j = i + 1;
+        for (; j + kPairBlock <= n; j += kPairBlock) {
+            Lanes4 a0 = {0, 0, 0, 0}, a1 = a0;
+            for (int k = 0; k < p; k++) {
+                const double xk = xi[k];
+                const Lanes4 x = {xk, xk, xk, xk};
+                const double* col = T + size_t(k) * n + j;
+                Lanes4 c0, c1;
+                std::memcpy(&c0, col, sizeof c0);
+                std::memcpy(&c1, col + 4, sizeof c1);
+                const Lanes4 d0 = x - c0, d1 = x - c1;
+                a0 += d0 * d0;
+                a1 += d1 * d1;
+            }
+            double sums[kPairBlock];
+            std::memcpy(sums, &a0, sizeof a0);
+            std::memcpy(sums + 4, &a1, sizeof a1);
+            for (int u = 0; u < kPairBlock; u++) di[j + u] = sums[u] > 0 ? std::sqrt(sums[u]) : 0.0;
+        }
+        for (; j < n; j++) {
+            double sum = 0.0;
+            for (int k = 0; k < p; k++) {
+                const double d = xi[k] - T[size_t(k) * n + j];
+                sum += d * d;
+            }
+            di[j] = sum > 0 ? std::sqrt(sum) : 0.0;
+        }
     }
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < i; j++) D[i][j] = D[j][i];
+    if (mirror)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < i; j++) D[i][j] = D[j][i];
 }
 
-// |v_i - v_k| of a column into D (both triangles, diagonal 0) as the library's absolute
-// differences give it; the library's form takes a column holding a missing value.
-void AbsoluteDifferences(int n, double** v, double** D)
+// |v_i - v_k| of a column into the upper triangle of D (diagonal 0; mirrored when mirror) as
+// the library's absolute differences give it; the library's form takes a column holding a
+// missing value.
+void AbsoluteDifferences(int n, double** v, double** D, bool mirror)
 {
     for (int i = 0; i < n; i++)
         if (isMissing(v[i][0])) {
@@ -192,7 +278,11 @@ void AbsoluteDifferences(int n, double** v, double** D)
         const double a = v[i][0];
         double* d = D[i];
         d[i] = 0.0;
-        for (int k = i + 1; k < n; k++) d[k] = D[k][i] = std::fabs(a - v[k][0]);
+        for (int k = i + 1; k < n; k++) d[k] = std::fabs(a - v[k][0]);
+    }
+    if (!mirror) return;
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < i; k++) D[i][k] = D[k][i];
     }
 }
 
@@ -253,8 +343,8 @@ struct NullWork {
     // without missing values, Rao entropy over the pairs of present OTUs.
     CentredUpper cE, cY, cM, cSb, curT, curX, curR, curP;
     CentredUpper cT, cV, cZ, cX, cR, cG, cP, cF, cS, cSf;
-    std::vector<double> transposed, sums;
-    std::vector<int> idx;
+    std::vector<double> transposed;
+    std::vector<int> idx, nz;
     std::unique_ptr<RaoPairTerms> raoSb, raoSf;
     bool fastX = false, fastP = false, fastB = false, fastRao = false, fastW = false, fastWcap = false;
     double **Brnd, **Urnd, **Srnd, **Qrnd, **Sf_rnd, **scoresPhylRnd;
@@ -360,19 +450,22 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         if (fastMantel && CA && CB && CA->valid && CB->valid) return Corr(*CA, *CB);
         return CompareData(r, a, b, A, B, DA, DB);
     };
+    const bool trace = r.printIntermPermResults && r.rndFile;
+    // The Mantel correlations read only the upper triangles; other measures and the trace
+    // read whole matrices.
+    const bool mirror = trace || !fastMantel;
     auto distances = [&](int p, double** A, double** D) {
         if (NoMissing(n, p, A, false))
-            EuclideanComplete(n, p, A, w.transposed, w.sums, D);
+            EuclideanComplete(n, p, A, w.transposed, D, mirror);
         else
             EucliDistMV(n, p, A, D);
     };
-    const bool trace = r.printIntermPermResults && r.rndFile;
 
     // 1-2. The trait side.
     if (taxa) {
         PermuteRows(o, nch, r.B, otu, w.Brnd);
         if (w.fastB && w.fastWcap) {
-            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd);
+            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd, w.nz);
             for (int j = 0; j < nch; j++)
                 if (r.selectedTraits[j] != 1)
                     for (int i = 0; i < n; i++) w.Trnd[i][j] = 0.0;
@@ -425,14 +518,14 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     if (taxa) {
         if (trace || !(w.fastX && w.fastW)) PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
         if (w.fastX && w.fastW)
-            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd);
+            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd, w.nz);
         else
             MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
                                              r.weight_OTUs, r.restrictRaoWithinOpt);
         if (phyl) {
             if (trace || !(w.fastP && w.fastW)) PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
             if (w.fastP && w.fastW)
-                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd);
+                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd, w.nz);
             else
                 MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
                                                  r.weight_OTUs, r.restrictRaoWithinOpt);
@@ -579,9 +672,9 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     }
     // 12.
     if (distancesNeeded) {
-        AbsoluteDifferences(n, w.Rrnd, w.DRrnd);
-        AbsoluteDifferences(n, w.Grnd, w.DGrnd);
-        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd);
+        AbsoluteDifferences(n, w.Rrnd, w.DRrnd, mirror);
+        AbsoluteDifferences(n, w.Grnd, w.DGrnd, mirror);
+        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd, mirror);
     }
     if (fastMantel) {
         w.cR.From(n, w.DRrnd);
