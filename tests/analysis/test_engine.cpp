@@ -691,3 +691,28 @@ TEST(PermutationEngine, RandomResultsFileOnlyWhenAsked)
         }
     }
 }
+
+TEST(PermutationEngine, NullDataEqualToTheObservedGiveTheObservedStatistics)
+{
+    // Every OTU its own nesting group keeps the OTU list the identity: the null T, X, P, R, F
+    // are the observed ones, so every statistic that G does not enter has the observed value
+    // as its null value (the fast forms agree with the evaluation's routines).
+    for (bool within : {false, true}) {
+        Data d;
+        d.nesting = {1, 2, 3, 4, 5};
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(6, 1, 'm', true);
+        rec.optRestrictPermutNullModel = 1;
+        rec.withinPlotPermDiversityOpt = within;
+        PermTest_FunctionalPhyl_Correl(&rec);
+        for (int k = 0; k < st::count; k++) {
+            if (k == st::GE || k == st::RE_G) continue;
+            // The within-plot shuffle still permutes the present OTUs of each community.
+            const bool diversity = k == st::RE || k == st::RY || k == st::FE || k == st::XE_TR || k == st::XY_TR;
+            if (within && diversity) continue;
+            const StatisticResults a = ResultsOf(rec, k);
+            EXPECT_NEAR(a.observed, a.lower, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+            EXPECT_NEAR(a.observed, a.upper, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+            EXPECT_EQ(1.0, a.p) << statisticCatalogue[k].label;
+        }
+    }
+}
