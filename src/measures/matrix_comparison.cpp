@@ -415,8 +415,9 @@ double Procrustes(int n, int pa, double** A, int pb, double** B, double** R)
     double** U = workU.rows(q, q);
     double** V = workV.rows(q, q);
     thread_local std::vector<double> s;
+    thread_local SvdWork svd;  // the decomposition's storage, kept across the calls of a test
     s.assign(size_t(q), 0.0);
-    if (!SingValueDecomp(q, q, C, U, s.data(), V)) return 0.0;
+    if (!SingValueDecomp(q, q, C, U, s.data(), V, svd)) return 0.0;
     double coefficient = 0.0;
     for (double v : s) coefficient += v;
     if (R) {
