@@ -322,11 +322,6 @@ struct NullWork {
         regFitted = newMatrix<double>(n, rec.nch + 2);
         regR2 = newVector<double>(rec.nch + 2);
         regSS = newVector<double>(rec.nch + 2);
-        devFactors = std::max(std::max(rec.nEnv, rec.nAxesY), 1);
-        devB = newMatrix<double>(devFactors, rec.nch + 2);
-        devYhat = newMatrix<double>(n, rec.nch + 2);
-        devb0 = newVector<double>(rec.nch + 2);
-        devR2 = newVector<double>(rec.nch + 2);
     }
     ~NullWork()
     {
@@ -337,10 +332,7 @@ struct NullWork {
             free2D(m, n);
         for (double** m : {Rrow, Grow, Frow}) free2D(m, 1);
         free2D(regCoef, rec_.nEnv > 0 ? rec_.nEnv : 1);
-        free2D(devB, devFactors);
-        free2D(devYhat, n);
-        free1D(devb0);
-        free1D(devR2);
+
         for (double* v : {div, regIntercept, regR2, regSS}) free1D(v);
     }
     NullWork(const NullWork&) = delete;
@@ -363,9 +355,7 @@ struct NullWork {
     double **DTrnd, **DVrnd, **DZrnd, **DXrnd, **DPrnd, **DRrnd, **DGrnd, **DFrnd;
     double* div;
     double **regCoef, *regIntercept, **regFitted, *regR2, *regSS;
-    // The regressions behind V and Z.
-    int devFactors;
-    double **devB, **devYhat, *devb0, *devR2;
+    RegressionWork deviations;  // the regressions behind V and Z
 };
 
 NullStatistics::NullStatistics(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -488,22 +478,8 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         }
         // Scaled over all communities, as the observed T.
         NormalizeColsMV(n, nch, w.Trnd, w.Trnd);
-        // Squared deviations from the regressions on E and on Y's coordinates, with the
-        // test's work arrays when nothing is missing (as SqDevPredicted forms them).
-        auto squaredDeviations = [&](int nFact, double** F, double** Out) {
-            if (!NoMissing(n, nch, w.Trnd, false) || !NoMissing(n, nFact, F, false)) {
-                SqDevPredicted(n, nch, nFact, w.Trnd, F, Out);
-                return;
-            }
-            regression(n, nch, nFact, w.Trnd, F, w.devB, w.devb0, w.devYhat, w.devR2);
-            for (int i = 0; i < n; i++)
-                for (int j = 0; j < nch; j++) {
-                    const double d = w.Trnd[i][j] - w.devYhat[i][j];
-                    Out[i][j] = d * d;
-                }
-        };
-        squaredDeviations(r.nEnv, r.E, w.Vrnd);
-        squaredDeviations(r.nAxesY, r.scoresY, w.Zrnd);
+        SquaredDeviations(n, nch, r.nEnv, w.Trnd, r.E, w.Vrnd, w.deviations);
+        SquaredDeviations(n, nch, r.nAxesY, w.Trnd, r.scoresY, w.Zrnd, w.deviations);
     } else {
         PermuteRows(n, nch, r.T, site, w.Trnd);
         PermuteRows(n, nch, r.V, site, w.Vrnd);

@@ -82,7 +82,8 @@ void MaskedGowerCentring(int n, double** D, double** G, bool squareFirst,
         const double v = i <= j ? D[i][j] : D[j][i];
         return squareFirst ? v * v : v;
     };
-    std::vector<double> rowMean(n, 0.0), colMean(n, 0.0), rowCount(n, 0.0), colCount(n, 0.0);
+    thread_local std::vector<double> rowMean, colMean, rowCount, colCount;
+    for (auto* v : {&rowMean, &colMean, &rowCount, &colCount}) v->assign(size_t(n), 0.0);
     double grand = 0.0, count = 0.0;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
@@ -104,6 +105,31 @@ void MaskedGowerCentring(int n, double** D, double** G, bool squareFirst,
         for (int j = 0; j < n; j++)
             if (!masked[size_t(i) * n + j])
                 G[i][j] = -0.5 * (cell(i, j) - rowMean[i] - colMean[j] + grand);
+}
+
+// GowerMatrixCentering (upper triangle of D, squared when squareFirst, centred on its row and
+// grand means, mirrored) with the row means in the calling thread's storage: the permutation
+// tests centre in every iteration.
+void GowerCentring(int n, double** D, double** G, bool squareFirst)
+{
+    thread_local std::vector<double> q;
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) {
+            const double d = D[i][j];
+            G[i][j] = squareFirst ? d * d : d;
+        }
+    q.assign(size_t(n), 0.0);
+    double total = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) q[size_t(i)] += i <= j ? G[i][j] : G[j][i];
+    for (int i = 0; i < n; i++) {
+        total += q[size_t(i)];
+        q[size_t(i)] /= n;
+    }
+    const double g = total / (static_cast<double>(n) * n);
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) G[i][j] = -0.5 * (G[i][j] - q[size_t(i)] - q[size_t(j)] + g);
+    UpperToLowerMatrix(n, G);
 }
 
 // Trace of the product of A' and B (both n x p): sum of all a * b.
@@ -173,8 +199,8 @@ double RdMatrixCorr(int n, double** D1, double** D2, bool rdSquare)
         MaskedGowerCentring(n, D1, G1, rdSquare, masked);
         MaskedGowerCentring(n, D2, G2, rdSquare, masked);
     } else {
-        GowerMatrixCentering(n, D1, G1, rdSquare);
-        GowerMatrixCentering(n, D2, G2, rdSquare);
+        GowerCentring(n, D1, G1, rdSquare);
+        GowerCentring(n, D2, G2, rdSquare);
     }
     return PearsonOver([&](auto visit) {
         for (int i = 0; i < n; i++)

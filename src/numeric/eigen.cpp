@@ -98,6 +98,46 @@ void householderQL(int n, const double* const* A, double** V, double* lambda)
 
 }  // namespace
 
+EigenWork::~EigenWork() { Release(); }
+
+void EigenWork::Release()
+{
+    if (a) gsl_matrix_free(a);
+    if (evec) gsl_matrix_free(evec);
+    if (eval) gsl_vector_free(eval);
+    if (work) gsl_eigen_symmv_free(work);
+    a = evec = nullptr;
+    eval = nullptr;
+    work = nullptr;
+}
+
+void EigenWork::Fit(int n)
+{
+    if (n == n_ && a) return;
+    Release();
+    a = gsl_matrix_alloc(size_t(n), size_t(n));
+    evec = gsl_matrix_alloc(size_t(n), size_t(n));
+    eval = gsl_vector_alloc(size_t(n));
+    work = gsl_eigen_symmv_alloc(size_t(n));
+    n_ = n;
+}
+
+bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda,
+                              EigenWork& w)
+{
+    if (n <= 0) return true;
+    w.Fit(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) gsl_matrix_set(w.a, i, j, A[i][j]);
+    gsl_eigen_symmv(w.a, w.eval, w.evec, w.work);
+    gsl_eigen_symmv_sort(w.eval, w.evec, GSL_EIGEN_SORT_VAL_DESC);
+    for (int i = 0; i < n; i++) {
+        lambda[i] = gsl_vector_get(w.eval, i);
+        for (int j = 0; j < n; j++) V[i][j] = gsl_matrix_get(w.evec, j, i);
+    }
+    return noClearlyNegativeEigenvalue(n, lambda);
+}
+
 bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda)
 {
     if (n <= 0) return true;

@@ -7,6 +7,7 @@
 // eigenvalue); they fill their results either way. Inputs are left untouched.
 #pragma once
 
+#include <gsl/gsl_eigen.h>
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_vector.h>
 
@@ -40,6 +41,27 @@ private:
     void Release();
     int m_ = 0, n_ = 0;
 };
+// The GSL storage of EigenHouseholderQL_GSL_D, kept by a caller that decomposes many
+// matrices of one size: reallocated only when the size changes.
+class EigenWork {
+public:
+    EigenWork() = default;
+    ~EigenWork();
+    EigenWork(const EigenWork&) = delete;
+    EigenWork& operator=(const EigenWork&) = delete;
+    void Fit(int n);
+    gsl_matrix *a = nullptr, *evec = nullptr;
+    gsl_vector* eval = nullptr;
+    gsl_eigen_symmv_workspace* work = nullptr;
+
+private:
+    void Release();
+    int n_ = 0;
+};
+// EigenHouseholderQL_GSL_D with the caller's work storage.
+bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda,
+                              EigenWork& work);
+
 // SingValueDecomp with the caller's work storage.
 bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V,
                      SvdWork& work);
