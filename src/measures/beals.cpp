@@ -14,6 +14,7 @@
 #include "numeric/progress.h"
 #include "numeric/random_lists.h"
 #include "numeric/standardization.h"
+#include "numeric/thread_streams.h"
 #include "numeric/statistics.h"
 
 namespace {
@@ -285,14 +286,27 @@ void RunBealsTest(int nUnits, int nSp, int nPerm, double** X, double* stat, doub
         SmoothFull(nUnits, nSp, X, X, Bwithout, test.incremental ? Rstore : nullptr, without, w);
     }
 
+    // Units whose values of species i are permuted: those with a value and a Beals value.
+    auto eligibleUnits = [&](int i, std::vector<int>& eligible) {
+        for (int u = 0; u < nUnits; u++)
+            eligible[u] = !isMissing(X[u][i]) && !AlmostEqual2sComplement(Bwith[u][i], 0.0, 1);
+    };
+    // The draws of species i: nPerm - 1 permutations of its eligible units. The serial pre-pass
+    // makes them species after species, as one thread does, and the blocks of species replay
+    // them from their own generators, so every thread count gives the one-thread lists.
+    auto drawLists = [&](int i, std::vector<int>& list, std::vector<int>& eligible) {
+        eligibleUnits(i, eligible);
+        for (int k = 2; k <= nPerm; k++) {
+            for (int u = 0; u < nUnits; u++) list[u] = u + 1;
+            RndListSelect(nUnits, list.data(), eligible.data());
+        }
+    };
+    std::vector<int> preList(nUnits), preEligible(nUnits);
+    const ThreadStreams streams(nSp, omp_get_max_threads(),
+                                [&](int64_t i) { drawLists(static_cast<int>(i), preList, preEligible); });
+
 #pragma omp parallel
     {
-        // Contiguous block of species for this thread.
-        const int nThreads = omp_get_num_threads(), t = omp_get_thread_num();
-        const int q = nSp / nThreads, extra = nSp % nThreads;
-        const int first = t < extra ? t * (q + 1) : extra + t * q;
-        const int count = t < extra ? q + 1 : q;
-
         double** Xp = newMatrix<double>(nUnits, nSp);
         double** Bp = newMatrix<double>(nUnits, nSp);
         Workspace w(nUnits, nSp);
@@ -302,63 +316,67 @@ void RunBealsTest(int nUnits, int nSp, int nPerm, double** X, double* stat, doub
         std::vector<double> col(nUnits), x(nUnits);
         char text[96];
 
-        for (int i = first; i < first + count; i++) {
-            int nPres = 0, nAbs = 0;
-            for (int u = 0; u < nUnits; u++) {
-                const double v = X[u][i];
-                present[u] = v > 0.0;
-                absent[u] = v == 0.0;
-                nPres += present[u];
-                nAbs += absent[u];
-                eligible[u] = !isMissing(v) && !AlmostEqual2sComplement(Bwith[u][i], 0.0, 1);
-                col[u] = Bwithout[u][i];
-                x[u] = v;
-            }
-            const double observed = SpeciesStatistic(nUnits, col, x, present, absent, nPres, nAbs,
-                                                      eligible, test.statistic);
-            // A species present nowhere has no statistic, nor has one present everywhere for
-            // a difference of means or medians (a correlation still has one when its
-            // abundances and Beals values vary), nor any NaN statistic. Its draws are still
-            // made so that the other species receive the same random numbers.
-            const bool oneGroup =
-                nPres == 0 || (nAbs == 0 && test.statistic != Statistic::Correlation);
-            const bool undefined = oneGroup || std::isnan(observed);
-
-            double hits = 1.0;
-            for (int k = 2; k <= nPerm; k++) {
-                for (int u = 0; u < nUnits; u++) list[u] = u + 1;
-#pragma omp critical(kelbor_rng_and_progress)
-                {
-                    std::snprintf(text, sizeof text, "Taxon: %d %d Permutation: %d %d", nSp, i + 1,
-                                  nPerm, k);
-                    HandleEventInfoWhere2(text);
-                    RndListSelect(nUnits, list.data(), eligible.data());
-                }
+#pragma omp for schedule(dynamic, 1)
+        for (int b = 0; b < streams.Blocks(); b++) {
+            DrawFrom use(streams.Generator(b));
+            const IterationBlock block = streams.Block(b);
+            for (int i = static_cast<int>(block.begin); i < static_cast<int>(block.end); i++) {
+                int nPres = 0, nAbs = 0;
+                eligibleUnits(i, eligible);
                 for (int u = 0; u < nUnits; u++) {
-                    const int from = list[u] - 1;
-                    Xp[u][i] = X[from][i];
-                    presentP[u] = present[from];
-                    absentP[u] = absent[from];
-                    x[u] = X[from][i];
+                    const double v = X[u][i];
+                    present[u] = v > 0.0;
+                    absent[u] = v == 0.0;
+                    nPres += present[u];
+                    nAbs += absent[u];
+                    col[u] = Bwithout[u][i];
+                    x[u] = v;
                 }
-                if (test.incremental) {
-                    CopyMatrix<double>(nUnits, nSp, Bwithout, Bp);
-                    SmoothUpdate(nUnits, nSp, Xp, Xp, Bp, i, Rstore, without, w);
-                } else {
-                    SmoothFull(nUnits, nSp, Xp, Xp, Bp, nullptr, without, w);
-                }
-                for (int u = 0; u < nUnits; u++) col[u] = Bp[u][i];
-                const double value = SpeciesStatistic(nUnits, col, x, presentP, absentP, nPres, nAbs,
-                                                      eligible, test.statistic);
-                if (IsLargerThanOrEqual(value, observed, 1, false)) hits += 1.0;
-            }
-            // Restore the species' own column for the next species of the block.
-            for (int u = 0; u < nUnits; u++) Xp[u][i] = X[u][i];
+                const double observed = SpeciesStatistic(nUnits, col, x, present, absent, nPres, nAbs,
+                                                          eligible, test.statistic);
+                // A species present nowhere has no statistic, nor has one present everywhere for
+                // a difference of means or medians (a correlation still has one when its
+                // abundances and Beals values vary), nor any NaN statistic. Its draws are still
+                // made so that the other species receive the same random numbers.
+                const bool oneGroup =
+                    nPres == 0 || (nAbs == 0 && test.statistic != Statistic::Correlation);
+                const bool undefined = oneGroup || std::isnan(observed);
 
-            stat[i] = undefined ? missingValue : observed;
-            prob[i] = undefined ? 1.0 : hits / nPerm;
+                double hits = 1.0;
+                for (int k = 2; k <= nPerm; k++) {
+                    for (int u = 0; u < nUnits; u++) list[u] = u + 1;
+#pragma omp critical(kelbor_progress)
+                    {
+                        std::snprintf(text, sizeof text, "Taxon: %d %d Permutation: %d %d", nSp, i + 1,
+                                      nPerm, k);
+                        HandleEventInfoWhere2(text);
+                    }
+                    RndListSelect(nUnits, list.data(), eligible.data());
+                    for (int u = 0; u < nUnits; u++) {
+                        const int from = list[u] - 1;
+                        Xp[u][i] = X[from][i];
+                        presentP[u] = present[from];
+                        absentP[u] = absent[from];
+                        x[u] = X[from][i];
+                    }
+                    if (test.incremental) {
+                        CopyMatrix<double>(nUnits, nSp, Bwithout, Bp);
+                        SmoothUpdate(nUnits, nSp, Xp, Xp, Bp, i, Rstore, without, w);
+                    } else {
+                        SmoothFull(nUnits, nSp, Xp, Xp, Bp, nullptr, without, w);
+                    }
+                    for (int u = 0; u < nUnits; u++) col[u] = Bp[u][i];
+                    const double value = SpeciesStatistic(nUnits, col, x, presentP, absentP, nPres,
+                                                          nAbs, eligible, test.statistic);
+                    if (IsLargerThanOrEqual(value, observed, 1, false)) hits += 1.0;
+                }
+                // Restore the species' own column for the next species of the block.
+                for (int u = 0; u < nUnits; u++) Xp[u][i] = X[u][i];
+
+                stat[i] = undefined ? missingValue : observed;
+                prob[i] = undefined ? 1.0 : hits / nPerm;
+            }
         }
-#pragma omp barrier
         free2D(Xp, nUnits);
         free2D(Bp, nUnits);
     }

@@ -49,9 +49,10 @@ void BealsSmoothing(int nUnits, int nSp, double** X, double** Xref, double** B, 
 // ---- Permutation tests, species by species on all threads. stat[i]: the observed statistic
 // of species i (-999 for a species present in none of the units, or in all of them for the
 // differences of means and medians, or whose statistic is not a number); prob[i]: its
-// permutation probability (1 for such a species). The random draws come from the program-wide
-// generator in the order the threads reach it, so prob is reproducible for a seed with one
-// thread only; stat always is. ----
+// permutation probability (1 for such a species). The random lists are those of one thread
+// drawing from the program-wide generator species after species, nPerm - 1 lists each, at any
+// thread count: for a seed, stat and prob are the same bit for bit on any number of threads, and
+// the generator is left where the one-thread run leaves it. ----
 // Full recomputation per permutation; statistic = mean over presences - mean over absences.
 void BealsTest(int nUnits, int nSp, int nPerm, double** X, double* stat, double* prob, int type);
 // Incremental update per permutation; mean difference.

@@ -142,6 +142,17 @@ int AnswerToInt(double value)
     return static_cast<int>(value);
 }
 
+int ReadOptionIn(const char* accepted)
+{
+    return AnswerToInt(ReadNumberIn("%d\n", accepted));
+}
+
+int AskOption(const char* accepted)
+{
+    std::fprintf(out, "Type option no.: ");
+    return ReadOptionIn(accepted);
+}
+
 void ReadStringIn(const char* fmt, char* dst, std::size_t dstSize)
 {
     ReadStringBounded(fmt, dst, dstSize, true);

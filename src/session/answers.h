@@ -21,6 +21,11 @@ double ReadNumberIn(const char* fmt, const char* accepted, double min = 0, doubl
 // A number answer as an int: values beyond the int limits saturate.
 int AnswerToInt(double value);
 
+// The option menus: "Type option no.: ", then one option number of the list accepted.
+int AskOption(const char* accepted);
+// One option number of the list accepted, without the prompt (0/1 questions).
+int ReadOptionIn(const char* accepted);
+
 // Reads one item of the conversion that fmt begins with ("%s" from "%s\n", or "%4s") into
 // dst of dstSize bytes. "%s" reads one whitespace-delimited token, cut to the buffer and
 // the rest of the token discarded; an explicit width ("%4s") reads at most that many

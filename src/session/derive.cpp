@@ -57,12 +57,6 @@ struct LabelBuffer {
     std::vector<char*> rows;
 };
 
-int AskOption(const char* accepted)
-{
-    std::fprintf(out, "Type option no.: ");
-    return AnswerToInt(ReadNumberIn("%d\n", accepted));
-}
-
 // Keep or modify the `count` items (`what`). With no item there is none to choose, and
 // no number of them could be accepted: modify is refused and the options shown again.
 int KeepOrModify(const char* heading, int count, const char* what)

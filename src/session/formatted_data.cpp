@@ -1,7 +1,6 @@
 #include "session/formatted_data.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "numeric/progress.h"
 #include "session/globals.h"
 #include "numeric/trait_states.h"
+#include "session/data_file.h"
 
 const char formdaLayoutTag[] = "25Jun2016";
 const char formdaPreviousTag[] = "18Jan2008";
@@ -31,41 +31,6 @@ constexpr int dataDigits = 6;
 // written as '0' so the map stays in line when it is read back.
 char MapChar(char c) { return c == '1' ? '1' : '0'; }
 
-void ReadInt(FILE* fp, int* v, const char* what) { freadck(fp, "%d", v, what); }
-void ReadDouble(FILE* fp, double* v, const char* what) { freadck(fp, "%lf", v, what); }
-
-void ReadInts(FILE* fp, int n, int* v, const char* what)
-{
-    for (int i = 0; i < n; ++i) ReadInt(fp, &v[i], what);
-}
-
-void ReadMatrix(FILE* fp, int rows, int cols, double** m, const char* what)
-{
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) ReadDouble(fp, &m[i][j], what);
-}
-
-void ReadLabels(FILE* fp, int n, char** labels, const char* what)
-{
-    for (int i = 0; i < n; ++i) ReadLabelToken(fp, labels[i], labelSize - 1, what);
-}
-
-// Reads a count that sizes arrays: negative values are refused.
-int ReadCount(FILE* fp, const char* what)
-{
-    int n = 0;
-    ReadInt(fp, &n, what);
-    if (n < 0) FailReading(fp, what);
-    return n;
-}
-
-// Ends the reading as at the end of the file, before anything is allocated, when the rest of
-// the file is shorter than the bytes that the counts just read call for (a hand-edited count).
-void RequireRoom(FILE* fp, uint64_t bytes, const char* what)
-{
-    if (!RestOfFileHolds(fp, bytes)) FailReading(fp, what);
-}
-
 uint64_t Values(int64_t n) { return BytesOfValues(static_cast<uint64_t>(n)); }
 
 // The species section: its file name and nSpp names (a value each), the species-by-community
@@ -75,24 +40,72 @@ uint64_t SpeciesBytes(int64_t species, int64_t communities, int64_t otus)
     return Values(species + 1) + static_cast<uint64_t>(species) * static_cast<uint64_t>(communities + otus);
 }
 
-// The map rows of the species section: `rows` lines of `cols` characters '0' or '1'.
-void ReadMap(FILE* fp, int rows, int cols, char** map, const char* what)
+// Each reader below first checks that the rest of the file can hold what the counts just read
+// call for, so that a hand-edited count ends the reading before anything is allocated for it.
+
+// Traits: labels, types, ranges and numbers of states.
+void ReadTraitDescriptions(DataFile& file)
 {
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) map[i][j] = static_cast<char>(ScanChar(fp, "0 1", what));
+    nch = file.Count();
+    file.RequireValues(4 * int64_t{nch});
+    chLabel = newMatrix<char>(nch, labelSize);
+    file.Labels(nch, chLabel, labelSize - 1);
+    chtype = newVector<int>(nch);
+    file.Ints(nch, chtype);
+    chrange = newVector<double>(nch);
+    for (int k = 0; k < nch; ++k) chrange[k] = file.Double();
+    onsta = newVector<int>(nch);
+    file.Ints(nch, onsta);
 }
 
-void ReadEnvironment(FILE* fp, const char* what)
+// Communities: labels; then the number of OTUs, the OTUs per community and the cover codes.
+void ReadCommunityDescriptions(DataFile& file)
 {
-    RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 1) + 1), what);  // labels, the file name, E
+    ncsm = file.Count();
+    file.RequireValues(2 * int64_t{ncsm} + 1);  // labels, tcst, OTUs per community
+    reLabel = newMatrix<char>(ncsm, labelSize);
+    file.Labels(ncsm, reLabel, labelSize - 1);
+    tcst = file.Count();
+    // OTUs per community, the cover codes, then W and B (or a token of trait codes per OTU).
+    file.RequireValues(ncsm + 7 + int64_t{tcst} * ncsm + (nch > 0 ? tcst : 0));
+
+    AllocateSessionVectors();
+    file.Ints(ncsm, ncst);
+    for (double& c : ca_code) c = file.Double();
+}
+
+// B and W after the layout tag, or, in the oldest layout, per OTU a token of trait codes and
+// its composition values. True for the current layout.
+bool ReadTraitsAndComposition(DataFile& file)
+{
+    cadat = newMatrix<double>(tcst, ncsm);
+    csm_Float = newMatrix<double>(tcst, nch);
+    std::string tag = file.RequiredToken();
+    const bool current = tag == formdaLayoutTag;
+    if (current || tag == formdaPreviousTag) {
+        file.Matrix(tcst, nch, csm_Float);
+        file.Matrix(tcst, ncsm, cadat);
+    } else {
+        for (int i = 0; i < tcst; ++i) {
+            if (i > 0) tag = file.RequiredToken();
+            DecodeTraitPairs(tag, nch, csm_Float[i]);
+            for (int j = 0; j < ncsm; ++j) cadat[i][j] = file.Double();
+        }
+    }
+    return current;
+}
+
+void ReadEnvironment(DataFile& file)
+{
+    file.RequireValues(int64_t{nenv} * (ncsm + 1) + 1);  // labels, the file name, E
     envVarType = newVector<int>(nenv);
     envLabel = newMatrix<char>(nenv, labelSize);
     char first[labelSize];
-    ReadLabelToken(fp, first, labelSize - 1, what);
+    file.Label(first, labelSize - 1);
     int firstLabel = 0;
     if (std::strcmp(first, versionFormda) == 0) {
-        ReadInt(fp, &optEnvVarType, what);
-        ReadInts(fp, nenv, envVarType, what);
+        optEnvVarType = file.Int();
+        file.Ints(nenv, envVarType);
     } else {
         // Untagged section: its first token is the first label, every variable is
         // quantitative in its own units.
@@ -101,45 +114,78 @@ void ReadEnvironment(FILE* fp, const char* what)
         std::strcpy(envLabel[0], first);
         firstLabel = 1;
     }
-    ReadLabels(fp, nenv - firstLabel, envLabel + firstLabel, what);
+    file.Labels(nenv - firstLabel, envLabel + firstLabel, labelSize - 1);
     // The file name is a line field: it may hold blanks (a merge joins two names).
-    freadlineck(fp, static_cast<int>(sizeof envName) - 1, envName, what);
-    TrimTrailingBlanks(envName);
+    file.Line(envName, static_cast<int>(sizeof envName) - 1);
     env = newMatrix<double>(ncsm, nenv);
     for (int j = 0; j < nenv; ++j)
-        for (int i = 0; i < ncsm; ++i) ReadDouble(fp, &env[i][j], what);
+        for (int i = 0; i < ncsm; ++i) env[i][j] = file.Double();
 }
 
-void ReadSpecies(FILE* fp, const char* what)
+void ReadSpecies(DataFile& file)
 {
-    RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst), what);
+    file.RequireRoom(SpeciesBytes(nSpp, ncsm, tcst));
     spp = newMatrix<char>(nSpp, labelSize);
     sppRelMap = newMatrix<char>(nSpp, ncsm);
     cstSppMap = newMatrix<char>(tcst, nSpp);
-    freadlineck(fp, 150, whichSpp, what);
-    TrimTrailingBlanks(whichSpp);
-    for (int s = 0; s < nSpp; ++s) freadlineck_Space(fp, labelSize - 1, spp[s], what);
-    ReadMap(fp, nSpp, ncsm, sppRelMap, what);
-    ReadMap(fp, tcst, nSpp, cstSppMap, what);
+    file.Line(whichSpp, 150);
+    for (int s = 0; s < nSpp; ++s) file.SpaceLine(spp[s], labelSize - 1);
+    file.Map(nSpp, ncsm, sppRelMap);
+    file.Map(tcst, nSpp, cstSppMap);
 }
 
-void ReadPhylogeny(FILE* fp, const char* what)
+void ReadPhylogeny(DataFile& file)
 {
-    ReadInt(fp, &phylogenyMatrixType, what);
+    phylogenyMatrixType = file.Int();
     if (phylogenyMatrixType == 1 || phylogenyMatrixType == 3) {
-        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
+        file.RequireValues(int64_t{tcst} * tcst);
         phylogenyRese = newMatrix<double>(tcst, tcst);
-        ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
+        file.Matrix(tcst, tcst, phylogenyRese);
     } else if (phylogenyMatrixType == 2) {
-        nClados = ReadCount(fp, what);
-        RequireRoom(fp, Values(int64_t{nClados} * (tcst + 1)), what);
+        nClados = file.Count();
+        file.RequireValues(int64_t{nClados} * (tcst + 1));
         phylogenyRese = newMatrix<double>(tcst, tcst);
         phylogenyData = newMatrix<double>(tcst, nClados);
         phylogenyVarType = newVector<int>(nClados);
-        ReadInts(fp, nClados, phylogenyVarType, what);
-        ReadMatrix(fp, tcst, nClados, phylogenyData, what);
+        file.Ints(nClados, phylogenyVarType);
+        file.Matrix(tcst, nClados, phylogenyData);
     } else {
-        FailReading(fp, what); // no such form of phylogeny
+        file.Fail();  // no such form of phylogeny
+    }
+}
+
+// The items added to the layout over time: where the file ends, the items are absent.
+void ReadLaterItems(DataFile& file, bool current)
+{
+    SMWSize = 1;
+    hasPhylogeny = false;
+    hasTraitGroups = 0;
+    traitGroups = newVector<int>(nch);
+    std::string token;
+    if (!file.Token(token)) return;
+    // "SMW" and its size, or, in files without it, already the phylogeny flag; any other
+    // token is refused.
+    int flag = 0;
+    bool flagRead = false;
+    if (token == "SMW") {
+        SMWSize = file.Int();
+    } else {
+        char* end = nullptr;
+        const long v = std::strtol(token.c_str(), &end, 10);
+        if (end == token.c_str() || *end != '\0') file.Fail();
+        flag = static_cast<int>(v);
+        flagRead = true;
+    }
+    if (!flagRead) flagRead = std::fscanf(file.stream(), "%d", &flag) == 1;
+    if (flagRead && flag != 0) {
+        hasPhylogeny = true;
+        ReadPhylogeny(file);
+    }
+    // The trait-group flag may be absent (the file ends), but when present it is read as any
+    // other number.
+    if (current && file.AnythingLeft()) {
+        hasTraitGroups = file.Int() != 0;
+        if (hasTraitGroups) file.Ints(nch, traitGroups);
     }
 }
 
@@ -190,20 +236,6 @@ void SetEnvironmentFlags()
         if (envVarType[j] == 2) temEnvQual = 1;
         if (envVarType[j] == 3) temEnvQuant = 1;
     }
-}
-
-bool ReadWholeToken(FILE* fp, std::string& text)
-{
-    text.clear();
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        text.push_back(static_cast<char>(c));
-        c = std::fgetc(fp);
-    }
-    if (c != EOF) std::ungetc(c, fp);
-    return !text.empty();
 }
 
 void DecodeTraitPairs(const std::string& token, int n, double* row)
@@ -273,36 +305,10 @@ void SafeOutputFile::Discard()
     }
 }
 
-void FailReading(FILE* fp, const char* what)
-{
-    checked_input_detail::FailedRead(fp, what);
-}
-
-bool AnythingLeft(FILE* fp)
-{
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    if (c == EOF) return false;
-    std::ungetc(c, fp);
-    return true;
-}
-
 void TrimTrailingBlanks(char* s)
 {
     size_t n = std::strlen(s);
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) s[--n] = '\0';
-}
-
-void ReadLabelToken(FILE* fp, char* dst, int max, const char* what)
-{
-    const std::string format = "%" + std::to_string(max) + "s";
-    freadck(fp, format.c_str(), dst, what);
-    dst[max] = '\0';
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && !std::isspace(c)) {
-    }
-    if (c != EOF) std::ungetc(c, fp);
 }
 
 namespace {
@@ -431,96 +437,22 @@ void OpenFormda(int /*full*/)
 {
     FILE* fp = fopenck(whichFormda, volumeName, "r");
     if (!fp) throw 4;
-    const char* what = whichFormda;
+    DataFile file(fp, whichFormda);
+    file.Line(dataName, static_cast<int>(sizeof dataName) - 1);
+    ReadTraitDescriptions(file);
+    ReadCommunityDescriptions(file);
+    const bool current = ReadTraitsAndComposition(file);
 
-    freadlineck(fp, static_cast<int>(sizeof dataName) - 1, dataName, what);
-    TrimTrailingBlanks(dataName);
-
-    nch = ReadCount(fp, what);
-    RequireRoom(fp, Values(4 * int64_t{nch}), what);  // labels, types, ranges, states
-    chLabel = newMatrix<char>(nch, labelSize);
-    ReadLabels(fp, nch, chLabel, what);
-    chtype = newVector<int>(nch);
-    ReadInts(fp, nch, chtype, what);
-    chrange = newVector<double>(nch);
-    for (int k = 0; k < nch; ++k) ReadDouble(fp, &chrange[k], what);
-    onsta = newVector<int>(nch);
-    ReadInts(fp, nch, onsta, what);
-
-    ncsm = ReadCount(fp, what);
-    RequireRoom(fp, Values(2 * int64_t{ncsm} + 1), what);  // labels, tcst, OTUs per community
-    reLabel = newMatrix<char>(ncsm, labelSize);
-    ReadLabels(fp, ncsm, reLabel, what);
-    tcst = ReadCount(fp, what);
-    // OTUs per community, the cover codes, then W and B (or a token of trait codes per OTU).
-    RequireRoom(fp, Values(ncsm + 7 + int64_t{tcst} * ncsm + (nch > 0 ? tcst : 0)), what);
-
-    AllocateSessionVectors();
-
-    ReadInts(fp, ncsm, ncst, what);
-    for (double& c : ca_code) ReadDouble(fp, &c, what);
-
-    cadat = newMatrix<double>(tcst, ncsm);
-    csm_Float = newMatrix<double>(tcst, nch);
-    std::string tag;
-    if (!ReadWholeToken(fp, tag)) FailReading(fp, what);
-    const bool current = tag == formdaLayoutTag;
-    if (current || tag == formdaPreviousTag) {
-        ReadMatrix(fp, tcst, nch, csm_Float, what);
-        ReadMatrix(fp, tcst, ncsm, cadat, what);
-    } else {
-        // Oldest layout: per OTU a token of trait codes, then its composition values.
-        for (int i = 0; i < tcst; ++i) {
-            if (i > 0 && !ReadWholeToken(fp, tag)) FailReading(fp, what);
-            DecodeTraitPairs(tag, nch, csm_Float[i]);
-            for (int j = 0; j < ncsm; ++j) ReadDouble(fp, &cadat[i][j], what);
-        }
-    }
-
-    nenv = ReadCount(fp, what);
-    if (nenv > 0) ReadEnvironment(fp, what);
+    nenv = file.Count();
+    if (nenv > 0) ReadEnvironment(file);
     SetEnvironmentFlags();
     // One selection entry per variable, at least one per community.
     eVarSelect = newVector<int>(std::max(ncsm, nenv));
 
-    nSpp = ReadCount(fp, what);
-    if (nSpp > 0) ReadSpecies(fp, what);
-
-    // The lines that follow were added to the layout over time: where the file ends,
-    // the items are absent.
-    SMWSize = 1;
-    hasPhylogeny = false;
-    hasTraitGroups = 0;
-    traitGroups = newVector<int>(nch);
-    char token[labelSize];
-    if (std::fscanf(fp, "%70s", token) == 1) {
-        // "SMW" and its size, or, in files without it, already the phylogeny flag; any
-        // other token is refused.
-        int flag = 0;
-        bool flagRead = false;
-        if (std::strcmp(token, "SMW") == 0) {
-            ReadInt(fp, &SMWSize, what);
-        } else {
-            char* end = nullptr;
-            const long v = std::strtol(token, &end, 10);
-            if (end == token || *end != '\0') FailReading(fp, what);
-            flag = static_cast<int>(v);
-            flagRead = true;
-        }
-        if (!flagRead) flagRead = std::fscanf(fp, "%d", &flag) == 1;
-        if (flagRead && flag != 0) {
-            hasPhylogeny = true;
-            ReadPhylogeny(fp, what);
-        }
-        // The trait-group flag may be absent (the file ends), but when present it is
-        // read as any other number.
-        if (current && AnythingLeft(fp)) {
-            ReadInt(fp, &hasTraitGroups, what);
-            hasTraitGroups = hasTraitGroups != 0;
-            if (hasTraitGroups) ReadInts(fp, nch, traitGroups, what);
-        }
-    }
-    std::fclose(fp);
+    nSpp = file.Count();
+    if (nSpp > 0) ReadSpecies(file);
+    ReadLaterItems(file, current);
+    file.Close();
     NoteSessionExtents();
     dirtyOrig = 0;
 }
@@ -547,16 +479,12 @@ void CopyCut(char (&dst)[N], const char* src)
 
 // Reads a section's presence flag (0 or 1) and, when present, its title line into title
 // (260 bytes); an absent section has an empty title.
-int ReadSection(FILE* fp, char* title, const char* what)
+int ReadSection(DataFile& file, char* title)
 {
-    int present = 0;
-    ReadInt(fp, &present, what);
-    if (present != 0 && present != 1) FailReading(fp, what);
+    const int present = file.Int();
+    if (present != 0 && present != 1) file.Fail();
     title[0] = '\0';
-    if (present) {
-        freadlineck(fp, 259, title, what);
-        TrimTrailingBlanks(title);
-    }
+    if (present) file.Line(title, 259);
     return present;
 }
 
@@ -608,63 +536,63 @@ void OpenFormda(kelborInput* d, int full)
         OpenFormda(full);
         return;
     }
-    const char* what = whichFormda;
-    tcst = ReadCount(fp, what);
+    DataFile file(fp, whichFormda);
+    tcst = file.Count();
 
-    d->hasTraits = ReadSection(fp, d->traitsTitle, what);
-    nch = d->hasTraits ? ReadCount(fp, what) : 0;
-    RequireRoom(fp, Values(int64_t{nch} * (tcst + 2)), what);
+    d->hasTraits = ReadSection(file, d->traitsTitle);
+    nch = d->hasTraits ? file.Count() : 0;
+    file.RequireValues(int64_t{nch} * (tcst + 2));
     chLabel = newMatrix<char>(nch, labelSize);
     chtype = newVector<int>(nch);
     csm_Float = newMatrix<double>(tcst, nch);
-    ReadLabels(fp, nch, chLabel, what);
-    ReadInts(fp, nch, chtype, what);
-    ReadMatrix(fp, tcst, nch, csm_Float, what);
+    file.Labels(nch, chLabel, labelSize - 1);
+    file.Ints(nch, chtype);
+    file.Matrix(tcst, nch, csm_Float);
 
-    d->hasPhylogeny = ReadSection(fp, d->phylogenyTitle, what);
+    d->hasPhylogeny = ReadSection(file, d->phylogenyTitle);
     hasPhylogeny = d->hasPhylogeny != 0;
     if (hasPhylogeny) {
         phylogenyMatrixType = 1;  // the section holds no form: similarities, as imported
-        RequireRoom(fp, Values(int64_t{tcst} * tcst), what);
+        file.RequireValues(int64_t{tcst} * tcst);
         phylogenyRese = newMatrix<double>(tcst, tcst);
-        ReadMatrix(fp, tcst, tcst, phylogenyRese, what);
+        file.Matrix(tcst, tcst, phylogenyRese);
     }
 
-    d->hasCommunities = ReadSection(fp, d->communitiesTitle, what);
-    ncsm = d->hasCommunities ? ReadCount(fp, what) : 0;
-    RequireRoom(fp, Values(int64_t{ncsm} * (tcst + 1)), what);
+    d->hasCommunities = ReadSection(file, d->communitiesTitle);
+    ncsm = d->hasCommunities ? file.Count() : 0;
+    file.RequireValues(int64_t{ncsm} * (tcst + 1));
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
-    ReadLabels(fp, ncsm, reLabel, what);
-    ReadMatrix(fp, tcst, ncsm, cadat, what);
+    file.Labels(ncsm, reLabel, labelSize - 1);
+    file.Matrix(tcst, ncsm, cadat);
 
-    d->hasSpecies = ReadSection(fp, d->speciesTitle, what);
+    d->hasSpecies = ReadSection(file, d->speciesTitle);
     CopyCut(whichSpp, d->speciesTitle);
-    nSpp = d->hasSpecies ? ReadCount(fp, what) : 0;
+    nSpp = d->hasSpecies ? file.Count() : 0;
     if (nSpp > 0) {
-        RequireRoom(fp, SpeciesBytes(nSpp, ncsm, tcst) - 2, what);  // no file name here
+        file.RequireRoom(SpeciesBytes(nSpp, ncsm, tcst) - 2);  // no file name here
         spp = newMatrix<char>(nSpp, labelSize);
         sppRelMap = newMatrix<char>(nSpp, ncsm);
         cstSppMap = newMatrix<char>(tcst, nSpp);
-        for (int s = 0; s < nSpp; ++s) freadlineck_Space(fp, labelSize - 1, spp[s], what);
-        ReadMap(fp, nSpp, ncsm, sppRelMap, what);
-        ReadMap(fp, tcst, nSpp, cstSppMap, what);
+        for (int s = 0; s < nSpp; ++s) file.SpaceLine(spp[s], labelSize - 1);
+        file.Map(nSpp, ncsm, sppRelMap);
+        file.Map(tcst, nSpp, cstSppMap);
     }
 
-    d->hasEnvironment = ReadSection(fp, d->environmentTitle, what);
+    d->hasEnvironment = ReadSection(file, d->environmentTitle);
     std::snprintf(envName, sizeof envName, "%s", d->environmentTitle);
-    nenv = d->hasEnvironment ? ReadCount(fp, what) : 0;
+    nenv = d->hasEnvironment ? file.Count() : 0;
     if (nenv > 0) {
-        ReadInt(fp, &optEnvVarType, what);
-        RequireRoom(fp, Values(int64_t{nenv} * (ncsm + 2)), what);
+        optEnvVarType = file.Int();
+        file.RequireValues(int64_t{nenv} * (ncsm + 2));
         envLabel = newMatrix<char>(nenv, labelSize);
         envVarType = newVector<int>(nenv);
         env = newMatrix<double>(ncsm, nenv);
-        ReadLabels(fp, nenv, envLabel, what);
-        ReadInts(fp, nenv, envVarType, what);
-        ReadMatrix(fp, ncsm, nenv, env, what);
+        file.Labels(nenv, envLabel, labelSize - 1);
+        file.Ints(nenv, envVarType);
+        file.Matrix(ncsm, nenv, env);
     }
-    std::fclose(fp);
+    file.Close();
 
     // What the sectioned layout does not hold: no ranges, trait groups, cover-abundance
     // codes or moving window; the states are counted from B.

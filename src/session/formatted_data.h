@@ -92,18 +92,8 @@ void WriteFormda(kelborInput* data);
 // trait states are counted from B.
 void OpenFormda(kelborInput* data, int full);
 
-// Reads one whitespace-delimited token from fp, keeping at most max characters in dst
-// (max + 1 bytes) and discarding the rest of the token. At the end of the file the
-// stream is closed and the run ends with code 2 ("\nfile <what> ").
-void ReadLabelToken(FILE* fp, char* dst, int max, const char* what);
 
-// Closes fp, reports "\nfile <what> " (and the bell) and ends the run with code 2: the
-// end of a data file that a checked reader would report, for values read but refused.
-[[noreturn]] void FailReading(FILE* fp, const char* what);
 
-// Skips white space in fp; true when something other than the end of the file follows
-// (nothing of it is taken).
-bool AnythingLeft(FILE* fp);
 
 // Removes the blanks at the end of a text in place.
 void TrimTrailingBlanks(char* s);
@@ -115,8 +105,6 @@ void AllocateSessionVectors();
 // Sets temEnvBin, temEnvQual and temEnvQuant from the types of E's variables (type 4
 // raises none of them).
 void SetEnvironmentFlags();
-// Reads a whole token, however long, into text; false at the end of the file.
-bool ReadWholeToken(FILE* fp, std::string& text);
 // One OTU of the oldest layout: its codes of n traits, two characters per trait, as
 // numbers rounded to single precision.
 void DecodeTraitPairs(const std::string& token, int n, double* row);

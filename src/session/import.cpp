@@ -14,6 +14,7 @@
 #include "numeric/console.h"
 #include "numeric/trait_states.h"
 #include "session/answers.h"
+#include "session/data_file.h"
 #include "session/formatted_data.h"
 #include "session/globals.h"
 #include "session/menu_head.h"
@@ -26,70 +27,34 @@ constexpr int fileNameMax = 150;
 // Species names are read into rows of this size (at most 70 characters are kept).
 constexpr int speciesRowSize = 75;
 
-// A raw data file named by the user: its name and the open stream, closed with the handle
+// A raw data file named by the user: its name and the open file, closed with the handle
 // (a failed import closes every raw file it opened).
 struct RawFile {
     char name[fileNameMax + 1] = "";
-    FILE* fp = nullptr;
-    std::string token;  // the last token read
+    DataFile file;
 
-    RawFile() = default;
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-    ~RawFile() { Close(); }
-
-    void Open() { fp = ReadDataFileName(name); }
-    // One number, a whole token: a token that is not a finite number (also one that only
-    // begins with one, such as "12cm") or the end of the file ends the run (2). Taking the
-    // number that begins "12cm" would leave "cm" to be read as the next value or label.
-    double Number()
+    void Open()
     {
-        if (!ReadWholeToken(fp, token)) Fail();
-        char* end = nullptr;
-        const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !std::isfinite(x)) Fail();
-        return x;
+        FILE* fp = ReadDataFileName(name);  // fills name
+        file.Adopt(fp, name);
     }
-    // Runs a checked reader on the stream. The checked readers close the file before they end
-    // the run, so the handle lets it go then.
-    template <class Reader>
-    void Read(Reader read)
-    {
-        try {
-            read(fp);
-        } catch (...) {
-            fp = nullptr;
-            throw;
-        }
-    }
+    bool IsOpen() const { return file.IsOpen(); }
+    // One number, a whole token: taking the number that begins "12cm" would leave "cm" to be
+    // read as the next value or label.
+    double Number() { return file.Number(); }
     // Ends the run as at the end of the file, before anything is allocated, when the file
     // cannot hold the given number of values (a count typed far beyond the data).
-    void RequireValues(int64_t values)
-    {
-        if (!RestOfFileHolds(fp, BytesOfValues(static_cast<uint64_t>(std::max<int64_t>(values, 0))))) Fail();
-    }
+    void RequireValues(int64_t values) { file.RequireValues(values); }
     // After the last value and label: anything but blanks left means the counts given were
     // smaller than the data, which would otherwise shift silently into labels and values.
     void RequireEnd()
     {
-        if (!AnythingLeft(fp)) return;
+        if (!file.AnythingLeft()) return;
         std::fprintf(stderr, "\nFile %s holds more values than the counts given.\n", name);
-        Fail();
+        file.Fail();
     }
-    [[noreturn]] void Fail()
-    {
-        FILE* f = fp;
-        fp = nullptr;
-        FailReading(f, name);
-    }
-    void Close()
-    {
-        if (fp) std::fclose(fp);
-        fp = nullptr;
-    }
+    void Close() { file.Close(); }
 };
-
-int AskInt(const char* accepted) { return static_cast<int>(ReadNumberIn("%d\n", accepted)); }
 
 int AskCount(const char* prompt)
 {
@@ -103,8 +68,7 @@ int AskLabelSource(const char* title, const char* fileName, const char* defaultL
     std::fprintf(out, "%s", title);
     std::fprintf(out, "%s", defaultLine);
     std::fprintf(out, "   2  read labels at the end of file %s\n", fileName);
-    std::fprintf(out, "Type option no.: ");
-    return AskInt("1 2");
+    return AskOption("1 2");
 }
 
 // Labels "1", "2", ... or n tokens read after the matrix in the raw file.
@@ -114,7 +78,7 @@ void FillLabels(int source, int n, char** labels, RawFile& file)
         if (source == 1)
             std::snprintf(labels[i], labelSize, "%d", i + 1);
         else
-            file.Read([&](FILE* fp) { ReadLabelToken(fp, labels[i], labelSize - 1, file.name); });
+            file.file.Label(labels[i], labelSize - 1);
     }
 }
 
@@ -143,8 +107,7 @@ void ReadTraits(RawFile& bFile)
     std::fprintf(out, "Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     std::fprintf(out, "   1  OTUs as columns / traits as rows \n");
     std::fprintf(out, "   2  OTUs as rows / traits as columns \n");
-    std::fprintf(out, "Type option no.: ");
-    if (AskInt("1 2") == 1) {
+    if (AskOption("1 2") == 1) {
         for (int k = 0; k < nch; ++k)
             for (int i = 0; i < tcst; ++i) csm_Float[i][k] = bFile.Number();
     } else {
@@ -162,7 +125,7 @@ void ReadTraits(RawFile& bFile)
     } while (!ReadLongInput(nch, chtype, "trait types", "1 2 3 4"));
 
     std::fprintf(out, "Wish to specify groups of traits? 0/1 ");
-    hasTraitGroups = AskInt("0 1");
+    hasTraitGroups = ReadOptionIn("0 1");
     if (hasTraitGroups) {
         do {
             PrintLabels("Traits:     \t", nch, chLabel);
@@ -180,8 +143,7 @@ void ReadPhylogeny(RawFile& fFile)
                       "the 0-1 range\n", tcst, tcst);
     std::fprintf(out, "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs "
                       "by %d OTUs in the 0-1 range\n", tcst, tcst);
-    std::fprintf(out, "Type option no.: ");
-    const int format = AskInt("1 2 3");
+    const int format = AskOption("1 2 3");
     const int64_t n = tcst;
     fFile.RequireValues(format == 3 ? n * (n + 1) / 2 : n * n);
     phylogenyRese = newMatrix<double>(tcst, tcst);
@@ -240,15 +202,25 @@ void ReadComposition(RawFile& wFile)
     std::fprintf(out, "   1  Communities as rows \n");
     std::fprintf(out, "   2  Communities as columns\n");
     std::fprintf(out, "   3  Community data is a vector of OTUs performances in each community\n");
-    std::fprintf(out, "Type option no.: ");
-    const int layout = AskInt("1 2 3");
+    const int layout = AskOption("1 2 3");
     // Given by communities or by OTUs, W holds a value per OTU and community; given as
-    // vectors, only the communities' OTUs, so the file bounds nothing and the allocators
-    // compare the request with the memory.
+    // vectors, the OTUs counted for the communities. The file must hold them (and the labels
+    // read from it) before W and the labels are allocated.
     const int64_t labelsInFile = labelSource == 2 ? ncsm : 0;
     if (layout != 3) wFile.RequireValues(int64_t{tcst} * ncsm + labelsInFile);
-    else wFile.RequireValues(labelsInFile);
     ncst = newVector<int>(ncsm);
+    if (layout == 3) {
+        for (;;) {
+            std::fprintf(out, "Number of OTUs in each community:\n");
+            std::fprintf(out, "Communities:       \t");
+            for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
+            std::fprintf(out, "\n");
+            if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) && CountsFitOTUs()) break;
+        }
+        int64_t counted = 0;
+        for (int c = 0; c < ncsm; ++c) counted += ncst[c];
+        wFile.RequireValues(counted + labelsInFile);
+    }
     reLabel = newMatrix<char>(ncsm, labelSize);
     cadat = newMatrix<double>(tcst, ncsm);
     if (layout == 1) {
@@ -258,13 +230,6 @@ void ReadComposition(RawFile& wFile)
         for (int i = 0; i < tcst; ++i)
             for (int c = 0; c < ncsm; ++c) cadat[i][c] = wFile.Number();
     } else {
-        for (;;) {
-            std::fprintf(out, "Number of OTUs in each community:\n");
-            std::fprintf(out, "Communities:       \t");
-            for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%d\t", c + 1);
-            std::fprintf(out, "\n");
-            if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) && CountsFitOTUs()) break;
-        }
         int otu = 0;
         for (int c = 0; c < ncsm; ++c)
             for (int t = 0; t < ncst[c]; ++t) cadat[otu++][c] = wFile.Number();
@@ -290,12 +255,11 @@ void ReadSpecies(RawFile& sFile)
     std::fprintf(out, "Species labels are: \n");
     std::fprintf(out, "   1  the first 4 characters preceding each species name\n");
     std::fprintf(out, "   2  to be created by the program\n");
-    std::fprintf(out, "Type option no.: ");
-    const int option = AskInt("1 2");
+    const int option = AskOption("1 2");
     sFile.RequireValues(tcst);  // a name per OTU
     spp = newMatrix<char>(tcst, speciesRowSize);
     for (int i = 0; i < tcst; ++i)
-        sFile.Read([&](FILE* fp) { freadlineck_Space(fp, labelSize - 1, spp[i], sFile.name); });
+        sFile.file.SpaceLine(spp[i], labelSize - 1);
     sFile.Close();
     sppRelMap = newMatrix<char>(tcst, ncsm);
     cstSppMap = newMatrix<char>(tcst, tcst);
@@ -308,8 +272,7 @@ void AskEnvironmentTypes()
     std::fprintf(out, "Types of variables: \n   1 only quantitative variables, same units \n   2 only "
                       "quantitative variables, different units \n   3 only qualitative, non binary "
                       "variables\n   4 only binary variables\n   5 several types \n");
-    std::fprintf(out, "Type option no.: ");
-    optEnvVarType = AskInt("1 2 3 4 5");
+    optEnvVarType = AskOption("1 2 3 4 5");
     temEnvBin = temEnvQual = temEnvQuant = 0;
     auto all = [](int type) {
         for (int j = 0; j < nenv; ++j) envVarType[j] = type;
@@ -434,8 +397,7 @@ void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E)
     std::fprintf(out, "Labels for environmental variables: \n");
     std::fprintf(out, "   1  given by default\n");
     std::fprintf(out, "   2  typed\n");
-    std::fprintf(out, "Type option no.: ");
-    if (AskInt("1 2") == 1) {
+    if (AskOption("1 2") == 1) {
         for (int j = 0; j < nenv; ++j) std::snprintf(envLabel[j], labelSize, "%d", j + 1);
     } else {
         do {
@@ -447,8 +409,9 @@ void OpenEnv(char* fileName, int nCommunities, int* nVariables, double*** E)
     do {
         std::fprintf(out, "Environmental variables filename: ");
         ReadLineIn(file.name, fileNameMax);
-        file.fp = fopenck(file.name, nullptr, "r");
-    } while (!file.fp);
+        FILE* fp = fopenck(file.name, nullptr, "r");
+        file.file.Adopt(fp, file.name);
+    } while (!file.IsOpen());
     std::snprintf(fileName, fileNameMax + 1, "%s", file.name);
     std::snprintf(envName, sizeof envName, "%s", file.name);
     file.RequireValues(int64_t{nCommunities} * nenv);
@@ -473,20 +436,20 @@ void IFFormat()
     RawFile bFile, fFile, wFile, sFile, eFile;
     bFile.Open();
     std::fprintf(out, "A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t");
-    if (AskInt("0 1") == 1) fFile.Open();
+    if (ReadOptionIn("0 1") == 1) fFile.Open();
     std::fprintf(out, "A matrix (W) with records of OTUS in commmunities should be always specified.\n");
     wFile.Open();
     std::fprintf(out, "Species names of OTUs 0/1\t");
-    if (AskInt("0 1") == 1) sFile.Open();
+    if (ReadOptionIn("0 1") == 1) sFile.Open();
     std::fprintf(out, "A matrix (E) with ecosystem variables of the community sites 0/1\t");
-    if (AskInt("0 1") == 1) eFile.Open();
+    if (ReadOptionIn("0 1") == 1) eFile.Open();
 
     ReadTraits(bFile);
-    hasPhylogeny = fFile.fp != nullptr;
+    hasPhylogeny = fFile.IsOpen();
     if (hasPhylogeny) ReadPhylogeny(fFile);
     ReadComposition(wFile);
-    if (sFile.fp) ReadSpecies(sFile);
-    if (eFile.fp) ReadEnvironment(eFile);
+    if (sFile.IsOpen()) ReadSpecies(sFile);
+    if (eFile.IsOpen()) ReadEnvironment(eFile);
 
     CountStates(nch, tcst, onsta, csm_Float);
     std::snprintf(dataName, sizeof dataName, "%s", bFile.name);

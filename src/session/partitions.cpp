@@ -56,8 +56,7 @@ void AskLabels(int nGroups, char** labels)
     std::fprintf(out, "\nLabels for groups: \n");
     std::fprintf(out, "   1  given by default \n");
     std::fprintf(out, "   2  specify new labels \n");
-    std::fprintf(out, "Type option no.: ");
-    if (AnswerToInt(ReadNumberIn("%d\n", "1 2")) == 1) {
+    if (AskOption("1 2") == 1) {
         DefaultGroupLabels(nGroups, labels);
         return;
     }
@@ -239,8 +238,7 @@ void SettingAnyGroups(int count, int* nGroups, int* groupOf, char** labels, cons
         std::fprintf(out, "\nGet partition from: \n");
         std::fprintf(out, "   1  keyboard or file \n");
         std::fprintf(out, "   2  cluster analysis record \n");
-        std::fprintf(out, "Type option no.: ");
-        if (AnswerToInt(ReadNumberIn("%d\n", "1 2")) == 2 &&
+        if (AskOption("1 2") == 2 &&
             GetPartition(count, *nGroups, groupOf, static_cast<char>(whichObj)) == 1)
             return;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "numeric/checked_input.h"
+#include "session/data_file.h"
 #include "session/formatted_data.h"
 #include "session/globals.h"
 
@@ -46,36 +47,11 @@ int UnitsAtLevel(int i)
     return units >= 0 && units <= tcst ? units : -1;
 }
 
-class TrackReader {
-public:
-    explicit TrackReader(FILE* fp) : fp_(fp) {}
-
-    int Int()
-    {
-        int v = 0;
-        freadck(fp_, "%d", &v, whichTrack);
-        return v;
-    }
-    void Ints(int* const* vars, int n)
-    {
-        for (int i = 0; i < n; ++i) *vars[i] = Int();
-    }
-    void Vector(int n, int* v)
-    {
-        for (int i = 0; i < n; ++i) v[i] = Int();
-    }
-    // An integer that must lie in [lo, hi]: anything else cannot belong to this data set.
-    int Bounded(int lo, int hi)
-    {
-        const int v = Int();
-        if (v < lo || v > hi) FailReading(fp_, whichTrack);
-        return v;
-    }
-    void Label(char* dst, int max) { ReadLabelToken(fp_, dst, max, whichTrack); }
-
-private:
-    FILE* fp_;
-};
+// The record's integers, read in file order into the variables listed.
+void ReadInts(DataFile& file, int* const* vars, int n)
+{
+    for (int i = 0; i < n; ++i) *vars[i] = file.Int();
+}
 
 template <class T, size_t N>
 constexpr int Count(T (&)[N])
@@ -143,10 +119,10 @@ int ReadTrack()
     FILE* fp = fopenck(whichTrack, volumeName, "r");
     if (!fp) throw 4;
     trackFp = fp;
-    TrackReader read(fp);
-    ReadLabelToken(fp, whichFormda, fileNameSize - 1, whichTrack);
+    DataFile file(fp, whichTrack);
+    file.Label(whichFormda, fileNameSize - 1);
     char tag[labelSize];
-    ReadLabelToken(fp, tag, labelSize - 1, whichTrack);
+    file.Label(tag, labelSize - 1);
     const bool compatible = std::strcmp(tag, versionTrack) == 0;
     if (!compatible) {
         std::printf("\n\aFormda file is compatible, but other files of the session ");
@@ -156,52 +132,52 @@ int ReadTrack()
     // Only the end of the file (a short-form track) stops the reading here. The probe
     // looks at the next character without taking it, so a first result name that begins
     // with digits (a session named after a year) is read whole.
-    const bool hasRecord = compatible && AnythingLeft(fp);
+    const bool hasRecord = compatible && file.AnythingLeft();
     if (hasRecord) {
-        for (char* name : resultNames) read.Label(name, fileNameSize - 1);
-        read.Ints(hierarchyOptions, Count(hierarchyOptions));
-        read.Ints(resultFlags, Count(resultFlags));
-        read.Ints(resemblanceOptions, Count(resemblanceOptions));
-        read.Vector(nch, nchor);
-        read.Vector(nch, rcst);
-        read.Vector(nch, nGrPoly);
-        fuzzy = read.Int();
-        freadck(fp, "%lf", &fuzziness, whichTrack);
-        read.Ints(resemblanceTypes, Count(resemblanceTypes));
+        for (char* name : resultNames) file.Label(name, fileNameSize - 1);
+        ReadInts(file, hierarchyOptions, Count(hierarchyOptions));
+        ReadInts(file, resultFlags, Count(resultFlags));
+        ReadInts(file, resemblanceOptions, Count(resemblanceOptions));
+        file.Ints(nch, nchor);
+        file.Ints(nch, rcst);
+        file.Ints(nch, nGrPoly);
+        fuzzy = file.Int();
+        fuzziness = file.Double();
+        ReadInts(file, resemblanceTypes, Count(resemblanceTypes));
 
-        nPart = read.Bounded(0, maxPartitions);
-        whichPart = read.Bounded(0, nPart > 0 ? nPart - 1 : 0);
-        for (int i = 0; i < nPart; ++i) read.Label(partLabel[i], partLabelSize - 1);
-        for (int i = 0; i < nPart; ++i) nGroupsP[i] = read.Bounded(0, ncsm);
+        // Counts and indices that cannot belong to this data set end the reading.
+        nPart = file.Bounded(0, maxPartitions);
+        whichPart = file.Bounded(0, nPart > 0 ? nPart - 1 : 0);
+        for (int i = 0; i < nPart; ++i) file.Label(partLabel[i], partLabelSize - 1);
+        for (int i = 0; i < nPart; ++i) nGroupsP[i] = file.Bounded(0, ncsm);
         for (int i = 0; i < nPart; ++i)
-            for (int g = 0; g < nGroupsP[i]; ++g) read.Label(grLabelP[i][g], groupLabelSize - 1);
-        for (int i = 0; i < nPart; ++i) read.Vector(ncsm, groupRelP[i]);
-        whichPartAOC = read.Int();
-        whichPartCstAOC = read.Int();
+            for (int g = 0; g < nGroupsP[i]; ++g) file.Label(grLabelP[i][g], groupLabelSize - 1);
+        for (int i = 0; i < nPart; ++i) file.Ints(ncsm, groupRelP[i]);
+        whichPartAOC = file.Int();
+        whichPartCstAOC = file.Int();
         nGroups = nGroupsP[whichPart];
         grLabel = grLabelP[whichPart];
         groupRel = groupRelP[whichPart];
-        whichLevelGrCST = read.Int();
+        whichLevelGrCST = file.Int();
 
-        nPartCst = read.Bounded(0, maxPartitions);
-        whichCstPart = read.Bounded(0, nPartCst > 0 ? nPartCst - 1 : 0);
-        for (int i = 0; i < nPartCst; ++i) read.Label(partCstLabel[i], partLabelSize - 1);
-        for (int i = 0; i < nPartCst; ++i) nGroupsCstP[i] = read.Bounded(0, tcst);
+        nPartCst = file.Bounded(0, maxPartitions);
+        whichCstPart = file.Bounded(0, nPartCst > 0 ? nPartCst - 1 : 0);
+        for (int i = 0; i < nPartCst; ++i) file.Label(partCstLabel[i], partLabelSize - 1);
+        for (int i = 0; i < nPartCst; ++i) nGroupsCstP[i] = file.Bounded(0, tcst);
         for (int i = 0; i < nPartCst; ++i)
-            for (int g = 0; g < nGroupsCstP[i]; ++g)
-                read.Label(grCstLabelP[i][g], groupLabelSize - 1);
-        for (int i = 0; i < nPartCst; ++i) whichLevelGrCstP[i] = read.Bounded(1, nch);
+            for (int g = 0; g < nGroupsCstP[i]; ++g) file.Label(grCstLabelP[i][g], groupLabelSize - 1);
+        for (int i = 0; i < nPartCst; ++i) whichLevelGrCstP[i] = file.Bounded(1, nch);
         for (int i = 0; i < nPartCst; ++i) {
-            if (UnitsAtLevel(i) < 0) FailReading(fp, whichTrack);
-            read.Vector(UnitsAtLevel(i), groupCstP[i]);
+            if (UnitsAtLevel(i) < 0) file.Fail();
+            file.Ints(UnitsAtLevel(i), groupCstP[i]);
         }
         nCstGroups = nGroupsCstP[whichCstPart];
         grCstLabel = grCstLabelP[whichCstPart];
         groupCst = groupCstP[whichCstPart];
-        read.Vector(ncsm, relSelect);
-        read.Ints(closingOptions, Count(closingOptions));
+        file.Ints(ncsm, relSelect);
+        ReadInts(file, closingOptions, Count(closingOptions));
     }
-    std::fclose(fp);
+    file.Close();
     trackFp = nullptr;
     return 1;
 }

@@ -9,28 +9,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/file_text.h"
 #include "common/temp_folder.h"
 #include "numeric/arrays.h"
 #include "session/globals.h"
 
 namespace session_test {
 
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+inline std::string ReadFile(const std::string& name) { return ReadWholeFile(name); }
 
-inline void WriteText(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
+inline void WriteText(const std::string& name, const std::string& text) { WriteWholeFile(name, text); }
 
 inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 

@@ -1,14 +1,11 @@
 // The bytes of a fixture file of tests/data.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "common/file_text.h"
 
 inline std::string DataFixture(const std::string& name)
 {
-    std::ifstream f(std::string(KELBOR_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return ReadWholeFile(std::string(KELBOR_TEST_DATA) + "/" + name);
 }

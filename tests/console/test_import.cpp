@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "console/run_kelbor.h"
@@ -261,11 +259,9 @@ TEST(Import, TheExampleDataSetImportsWithTheAnswersOfTheReadme)
     KelborFolder folder;
     const std::string example = std::string(KELBOR_TEST_DATA) + "/../../examples/grassland/";
     for (const char* name : {"traits.txt", "composition.txt", "species.txt", "environment.txt"}) {
-        std::ifstream f(example + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        ASSERT_FALSE(s.str().empty()) << name;
-        folder.Write(name, s.str());
+        const std::string text = ReadWholeFile(example + name);
+        ASSERT_FALSE(text.empty()) << name;
+        folder.Write(name, text);
     }
     const KelborResult run = folder.Run(
         "N\ngrassland\n1\ntraits.txt\n0\ncomposition.txt\n1\nspecies.txt\n1\nenvironment.txt\n40\n6\n"

@@ -1,20 +1,16 @@
 // Console answers of an import into a new session, and the raw fixture files it reads.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/file_text.h"
 #include "console/run_kelbor.h"
 
 namespace import_test {
 
 inline std::string Fixture(const std::string& name)
 {
-    std::ifstream f(std::string(KELBOR_TEST_DATA) + "/import/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return ReadWholeFile(std::string(KELBOR_TEST_DATA) + "/import/" + name);
 }
 
 // The raw files of an import, placed in the run folder under short names so that the

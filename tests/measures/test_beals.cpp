@@ -3,6 +3,7 @@
 #include "numeric/matrix_fixture.h"
 #include "numeric/thread_count.h"
 #include "numeric/random_lists.h"
+#include "numeric/missing_value.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kMissing = -999;
 
 // Six sampling units of four species (abundances).
 Matrix Composition()
@@ -181,12 +181,12 @@ TEST(Beals, OddsSingleSpeciesUnitsAndMissingValues)
 
     // A missing own value has no share to leave out: -999 in direct and product forms; the
     // unit's other species are smoothed from the known values.
-    Matrix M{{1, 1, kMissing}, {1, 0, 1}, {0, 1, 1}};
+    Matrix M{{1, 1, missingValue}, {1, 0, 1}, {0, 1, 1}};
     Matrix Bd(3, 3), Bp(3, 3);
     BealsSmoothing(3, 3, M.m, M.m, Bd.m, false, 0);
     BealsSmoothing(3, 3, M.m, M.m, Bp.m, false, 0, nullptr, false, 0);
-    EXPECT_EQ(Bd[0][2], kMissing);
-    EXPECT_EQ(Bp[0][2], kMissing);
+    EXPECT_EQ(Bd[0][2], missingValue);
+    EXPECT_EQ(Bp[0][2], missingValue);
     EXPECT_NEAR(Bd[0][0], Bp[0][0], 1e-15);
     EXPECT_TRUE(std::isfinite(Bd[0][1]));
 }
@@ -354,53 +354,60 @@ TEST(BealsTests, ObservedStatisticsAgainstTheDefinition)
 
 TEST(BealsTests, ProbabilitiesReplayTheDraws)
 {
-    // One thread: species in order, nPerm - 1 draws each from the program-wide generator over
-    // the eligible units. The replay uses the definition of the smoothing and the same
-    // generator; a permuted value at least as large (within one single-precision step) counts.
-    Threads one(1);
-    Matrix X = TestComposition();
-    const int nPerm = 40;
-    std::vector<double> stat(5), prob(5);
-    InitRndNumberGenerator(2024);
-    BealsTest(8, 5, nPerm, X.m, stat.data(), prob.data(), 0);
+    // At any thread count the draws are those of one thread: species in order, nPerm - 1 draws
+    // each from the program-wide generator over the eligible units. The replay uses the
+    // definition of the smoothing and the same generator, serially; a permuted value at least
+    // as large (within one single-precision step) counts.
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        Threads team(threads);
+        Matrix X = TestComposition();
+        const int nPerm = 40;
+        std::vector<double> stat(5), prob(5);
+        InitRndNumberGenerator(2024);
+        BealsTest(8, 5, nPerm, X.m, stat.data(), prob.data(), 0);
+        const unsigned long after = gsl_rng_get(r);
 
-    InitRndNumberGenerator(2024);
-    for (int i = 0; i < 5; i++) {
-        std::vector<int> eligible(8), list(8);
-        for (int u = 0; u < 8; u++) eligible[u] = X[u][i] != kMissing && BruteBeals(X, u, i, 0, true) != 0;
-        auto statistic = [&](const Matrix& Xp) {
-            double sp = 0, sa = 0;
-            int np = 0, na = 0;
-            for (int u = 0; u < 8; u++) {
-                const double b = BruteBeals(Xp, u, i, 0, false);
-                if (Xp[u][i] > 0) sp += b, np++;
-                if (Xp[u][i] == 0) sa += b, na++;
+        InitRndNumberGenerator(2024);
+        for (int i = 0; i < 5; i++) {
+            std::vector<int> eligible(8), list(8);
+            for (int u = 0; u < 8; u++) eligible[u] = X[u][i] != missingValue && BruteBeals(X, u, i, 0, true) != 0;
+            auto statistic = [&](const Matrix& Xp) {
+                double sp = 0, sa = 0;
+                int np = 0, na = 0;
+                for (int u = 0; u < 8; u++) {
+                    const double b = BruteBeals(Xp, u, i, 0, false);
+                    if (Xp[u][i] > 0) sp += b, np++;
+                    if (Xp[u][i] == 0) sa += b, na++;
+                }
+                return sp / np - sa / na;
+            };
+            const double observed = statistic(X);
+            double count = 1;
+            for (int k = 2; k <= nPerm; k++) {
+                for (int u = 0; u < 8; u++) list[u] = u + 1;
+                RndListSelect(8, list.data(), eligible.data());
+                Matrix Xp = X;
+                for (int u = 0; u < 8; u++) Xp[u][i] = X[list[u] - 1][i];
+                const double v = statistic(Xp);
+                if (v > observed || std::fabs(v - observed) <= 1e-7 * std::fabs(observed)) count++;
             }
-            return sp / np - sa / na;
-        };
-        const double observed = statistic(X);
-        double count = 1;
-        for (int k = 2; k <= nPerm; k++) {
-            for (int u = 0; u < 8; u++) list[u] = u + 1;
-            RndListSelect(8, list.data(), eligible.data());
-            Matrix Xp = X;
-            for (int u = 0; u < 8; u++) Xp[u][i] = X[list[u] - 1][i];
-            const double v = statistic(Xp);
-            if (v > observed || std::fabs(v - observed) <= 1e-7 * std::fabs(observed)) count++;
+            if (i < 3) {
+                EXPECT_NEAR(stat[i], observed, 1e-12) << i;
+                EXPECT_DOUBLE_EQ(prob[i], count / nPerm) << i;
+            }
         }
-        if (i < 3) {
-            EXPECT_NEAR(stat[i], observed, 1e-12) << i;
-            EXPECT_DOUBLE_EQ(prob[i], count / nPerm) << i;
+        // The test left the generator where the serial draws leave it.
+        EXPECT_EQ(after, gsl_rng_get(r));
+        // The incremental test of the same family draws the same lists and forms the target's
+        // column exactly, so it reaches the same probabilities.
+        std::vector<double> stat2(5), prob2(5);
+        InitRndNumberGenerator(2024);
+        BealsTest_Partial(8, 5, nPerm, X.m, stat2.data(), prob2.data(), 0);
+        for (int i = 0; i < 5; i++) {
+            EXPECT_NEAR(stat2[i], stat[i], 1e-12);
+            EXPECT_EQ(prob2[i], prob[i]) << i;
         }
-    }
-    // The incremental test of the same family draws the same lists and forms the target's
-    // column exactly, so it reaches the same probabilities.
-    std::vector<double> stat2(5), prob2(5);
-    InitRndNumberGenerator(2024);
-    BealsTest_Partial(8, 5, nPerm, X.m, stat2.data(), prob2.data(), 0);
-    for (int i = 0; i < 5; i++) {
-        EXPECT_NEAR(stat2[i], stat[i], 1e-12);
-        EXPECT_EQ(prob2[i], prob[i]) << i;
     }
 }
 
@@ -415,7 +422,7 @@ TEST(BealsTests, SpeciesEverywhereOrNowhereHasNoStatistic)
             test.run(X.m, stat.data(), prob.data(), 20);
             for (int i : {3, 4}) {
                 if (i == 3 && test.correlation) continue;  // defined for a correlation
-                EXPECT_EQ(stat[i], kMissing) << test.name << " threads " << threads;
+                EXPECT_EQ(stat[i], missingValue) << test.name << " threads " << threads;
                 EXPECT_EQ(prob[i], 1.0) << test.name << " threads " << threads;
             }
             for (int i = 0; i < 3; i++) {
@@ -456,37 +463,36 @@ TEST(BealsTests, CorrelationOfASpeciesPresentEverywhere)
     EXPECT_NEAR(stat[3], sxy / std::sqrt(sxx * syy), 1e-12);
     EXPECT_GE(prob[3], 0.1);
     // Species 4, absent everywhere, has a constant column: no correlation.
-    EXPECT_EQ(stat[4], kMissing);
+    EXPECT_EQ(stat[4], missingValue);
     EXPECT_EQ(prob[4], 1.0);
 }
 
-TEST(BealsTests, ThreadCountChangesNeitherStatisticsNorOneThreadProbabilities)
+TEST(BealsTests, ThreadCountChangesNeitherStatisticsNorProbabilities)
 {
-    // Statistics never depend on the draws, so they are bitwise the same on 1 and 4 threads.
-    // Probabilities depend on which species reaches the shared generator first, so they are
-    // reproducible for a seed on one thread; on four threads each lies on the grid k/nPerm.
+    // For a seed, statistics and probabilities are bitwise those of one thread on 3 and 8
+    // threads (more threads than species included), and the generator is left where the
+    // one-thread run leaves it.
     Matrix X = TestComposition();
     const int nPerm = 25;
     for (const auto& test : kTests) {
-        std::vector<double> s1(5), p1(5), s1b(5), p1b(5), s4(5), p4(5);
+        std::vector<double> s1(5), p1(5);
+        unsigned long next1 = 0;
         {
             Threads t(1);
             InitRndNumberGenerator(99);
             test.run(X.m, s1.data(), p1.data(), nPerm);
-            InitRndNumberGenerator(99);
-            test.run(X.m, s1b.data(), p1b.data(), nPerm);
+            next1 = gsl_rng_get(r);
         }
-        {
-            Threads t(4);
+        for (int threads : {3, 8}) {
+            Threads t(threads);
+            std::vector<double> s(5), p(5);
             InitRndNumberGenerator(99);
-            test.run(X.m, s4.data(), p4.data(), nPerm);
-        }
-        for (int i = 0; i < 5; i++) {
-            EXPECT_EQ(s1[i], s4[i]) << test.name << " " << i;
-            EXPECT_EQ(s1[i], s1b[i]) << test.name;
-            EXPECT_EQ(p1[i], p1b[i]) << test.name;
-            const double k = p4[i] * nPerm;
-            EXPECT_NEAR(k, std::round(k), 1e-9) << test.name;
+            test.run(X.m, s.data(), p.data(), nPerm);
+            EXPECT_EQ(gsl_rng_get(r), next1) << test.name << " threads " << threads;
+            for (int i = 0; i < 5; i++) {
+                EXPECT_EQ(s[i], s1[i]) << test.name << " threads " << threads << " species " << i;
+                EXPECT_EQ(p[i], p1[i]) << test.name << " threads " << threads << " species " << i;
+            }
         }
     }
 }

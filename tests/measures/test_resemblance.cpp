@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kMissing = -999;
 constexpr double kSentinel = 12345.0;
 const double ln2 = std::log(2.0);
 

@@ -1,5 +1,6 @@
 #include "numeric/checked_input.h"
 #include "numeric/console.h"
+#include "common/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,23 +47,6 @@ Outcome Capture(const std::function<void()>& body)
     o.err = GetCapturedStderr();
     return o;
 }
-
-// Binds the console stream `in` to a text for one test and restores it afterwards.
-class ConsoleInput {
-public:
-    explicit ConsoleInput(const std::string& text) : saved_(in), f_(TextFile(text)) { in = f_; }
-    ~ConsoleInput()
-    {
-        in = saved_;
-        std::fclose(f_);  // the readers never close the console, so this is the only close
-    }
-    ConsoleInput(const ConsoleInput&) = delete;
-    ConsoleInput& operator=(const ConsoleInput&) = delete;
-
-private:
-    FILE* saved_;
-    FILE* f_;
-};
 
 std::string Rejected(const std::string& shown, const std::string& accepted)
 {

@@ -10,26 +10,26 @@
 #include "common/console_capture.h"
 #include "numeric/rows_matrix.h"
 #include "common/session_files_fixture.h"
+#include "numeric/missing_value.h"
 
 namespace {
 
-constexpr double M = -999;
 using Matrix = RowsMatrix;
 
 TEST(CommunityTransformations, GroupMeansLeaveMissingValuesOut)
 {
     // Columns grouped (1, 1, 2, 2, 3): the third group holds only -999.
-    Matrix X({{1, 3, M, 4, M}, {M, 2, 6, 8, M}});
+    Matrix X({{1, 3, missingValue, 4, missingValue}, {missingValue, 2, 6, 8, missingValue}});
     Matrix Y(2, 3);
     const int rows[] = {1, 2}, cols[] = {1, 1, 2, 2, 3};
     ConcentrateGroups(2, 5, X.get(), Y.get(), 2, rows, 3, cols, 2);
-    EXPECT_EQ(Y.rows(), (Rows{{2, 4, M}, {2, 7, M}}));
+    EXPECT_EQ(Y.rows(), (Rows{{2, 4, missingValue}, {2, 7, missingValue}}));
 
     // Rows pooled too: the mean over the known cells of each block.
     Matrix Z(1, 3);
     const int oneGroup[] = {1, 1};
     ConcentrateGroups(2, 5, X.get(), Z.get(), 1, oneGroup, 3, cols, 2);
-    EXPECT_EQ(Z.rows(), (Rows{{2, 6, M}}));
+    EXPECT_EQ(Z.rows(), (Rows{{2, 6, missingValue}}));
 
     // opt 1 rescales the means to the grand total of the sums: sums 6 and 12, means 2 and 4.
     Matrix P({{1, 5, 6, 6}});
@@ -44,30 +44,30 @@ TEST(CommunityTransformations, ChangeIsTheSecondMinusTheFirstCommunityOfEachUnit
 {
     // Units of six communities, each second following its first: (1, 2), (3, 4), (5, 6),
     // and all second ones after all first ones: (1, 4), (2, 5), (3, 6).
-    Matrix X({{1, 4, 2, 9, 5, M}});
+    Matrix X({{1, 4, 2, 9, 5, missingValue}});
     const int adjacent[] = {1, 1, 2, 2, 3, 3}, halves[] = {1, 2, 3, 1, 2, 3};
     Matrix Y(1, 3);
     ReleveChange(6, X.get(), Y.get(), 1, 3, adjacent);
-    EXPECT_EQ(Y.rows(), (Rows{{3, 7, M}}));  // a change to -999 is unknown
+    EXPECT_EQ(Y.rows(), (Rows{{3, 7, missingValue}}));  // a change to -999 is unknown
     Matrix Z(1, 3);
     ReleveChange(6, X.get(), Z.get(), 1, 3, halves);
-    EXPECT_EQ(Z.rows(), (Rows{{8, 1, M}}));
+    EXPECT_EQ(Z.rows(), (Rows{{8, 1, missingValue}}));
 }
 
 TEST(CommunityTransformations, MovingWindowMeansAlongColumnsOrRows)
 {
-    Matrix X({{1, 3, M, 5}, {2, 2, 2, M}});
+    Matrix X({{1, 3, missingValue, 5}, {2, 2, 2, missingValue}});
     Matrix Y(2, 3);
     int windows = 0;
     SplitMovingWinPool(2, 4, X.get(), Y.get(), 2, &windows, false);
     EXPECT_EQ(windows, 3);
     EXPECT_EQ(Y.rows(), (Rows{{2, 3, 5}, {2, 2, 2}}));
 
-    Matrix E({{1, M}, {3, M}, {8, 4}});
+    Matrix E({{1, missingValue}, {3, missingValue}, {8, 4}});
     Matrix F(2, 2);
     SplitMovingWinPool(3, 2, E.get(), F.get(), 2, &windows, true);
     EXPECT_EQ(windows, 2);
-    EXPECT_EQ(F.rows(), (Rows{{2, M}, {5.5, 4}}));
+    EXPECT_EQ(F.rows(), (Rows{{2, missingValue}, {5.5, 4}}));
 }
 
 TEST(CommunityTransformations, PairingCommunitiesIntoUnits)
@@ -240,9 +240,9 @@ TEST_F(DerivationTest, ChangeBetweenPairedCommunities)
     // Default labels, each second community after its first: units (R1, R2), (R3, R4), (R5, R6).
     Derive("1\n1\n4\n1\n2\n1\nn\n");
     ASSERT_EQ(ncsm, 3);
-    EXPECT_EQ(Of(cadat, 4, 3), (Rows{{-1, -2, -3}, {0, 0, 0}, {2, M, 5}, {1, -1, 0}}));
+    EXPECT_EQ(Of(cadat, 4, 3), (Rows{{-1, -2, -3}, {0, 0, 0}, {2, missingValue, 5}, {1, -1, 0}}));
     // pH: 6 - 5, 7 - (-999) unknown, 9 - 8; the binary wet changes by -1, 0, 0.
-    EXPECT_EQ(Of(env, 3, 2), (Rows{{1, -1}, {M, 0}, {1, 0}}));
+    EXPECT_EQ(Of(env, 3, 2), (Rows{{1, -1}, {missingValue, 0}, {1, 0}}));
     EXPECT_EQ(std::vector<int>(envVarType, envVarType + 2), (std::vector<int>{3, 3}));
     EXPECT_NE(out_.find("\nThe new communities will contain changes in the environmental variables as well.\n"),
               std::string::npos);

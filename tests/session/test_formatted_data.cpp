@@ -9,6 +9,7 @@
 
 #include "session/globals.h"
 #include "common/session_files_fixture.h"
+#include "numeric/missing_value.h"
 
 using namespace session_test;
 
@@ -54,7 +55,7 @@ void MakeDataSet()
     onsta = Vector<int>({3, 2});
     reLabel = Labels({"r1", "r2"});
     ncst = Vector<int>({1, 2});
-    csm_Float = Matrix<double>({{1.5, 0}, {2, 1}, {-999, 1}}, 2);
+    csm_Float = Matrix<double>({{1.5, 0}, {2, 1}, {missingValue, 1}}, 2);
     cadat = Matrix<double>({{1, 0}, {1.0 / 3, 2}, {0, 5}}, 2);
     optEnvVarType = 5;
     envVarType = Vector<int>({3, 2});
@@ -183,7 +184,7 @@ TEST_F(FormattedDataTest, ReadsBackWhatWasWrittenAndRewritesTheSameFile)
     EXPECT_EQ(onsta[0], 3);
     EXPECT_STREQ(reLabel[1], "r2");
     EXPECT_EQ(ncst[1], 0);  // OTUs per community are written as 0
-    EXPECT_EQ(csm_Float[2][0], -999);
+    EXPECT_EQ(csm_Float[2][0], missingValue);
     EXPECT_DOUBLE_EQ(cadat[1][0], 0.333333);  // six significant digits
     EXPECT_EQ(optEnvVarType, 5);
     EXPECT_EQ(envVarType[1], 2);
@@ -240,6 +241,17 @@ TEST_F(FormattedDataTest, ReadsThePreviousAndTheOldestLayouts)
     EXPECT_EQ(SMWSize, 1);  // the file ends after the species count
     EXPECT_FALSE(hasPhylogeny);
     EXPECT_EQ(hasTraitGroups, 0);
+    FreeGlobals2();
+
+    // A file without the "SMW" line: the token where it stands is already the phylogeny flag.
+    WriteText("nosmw.txt", std::string(sharedHead) + "18Jan2008\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
+                                                     "1\n1\n1 0.25\n0.25 1\n");
+    Open("nosmw.txt");
+    EXPECT_EQ(SMWSize, 1);
+    ASSERT_TRUE(hasPhylogeny);
+    EXPECT_EQ(phylogenyMatrixType, 1);
+    EXPECT_EQ(phylogenyRese[0][1], 0.25);
+    EXPECT_EQ(phylogenyRese[1][1], 1);
 }
 
 TEST_F(FormattedDataTest, CutsLongLabelsAndNamesWithoutShiftingWhatFollows)
@@ -279,11 +291,13 @@ TEST_F(FormattedDataTest, ReadFailuresEndTheRunWithTheirCodes)
     // A word where the trait-group flag stands is not the end of the file.
     WriteText("groups.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\n"
                                                       "SMW 1\n0\nx\n");
+    // Another token where "SMW" stands is refused, not skipped.
+    WriteText("smw.txt", std::string(sharedHead) + "25Jun2016\n1 0.5\n0 2\n1 0\n0 1\n0\n0\nSWM 1\n0\n");
     const struct {
         const char* file;
         int code;
-    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2},    {"word.txt", 2},
-                 {"form.txt", 2},  {"groups.txt", 2}, {"missing.txt", 4}};
+    } cases[] = {{"trunc.txt", 2}, {"nan.txt", 2},    {"word.txt", 2}, {"form.txt", 2},
+                 {"groups.txt", 2}, {"smw.txt", 2}, {"missing.txt", 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(OpenFailureCode(c.file), c.code) << c.file;
         FreeGlobals2();
@@ -311,7 +325,7 @@ TEST_F(FormattedDataTest, AFailedWriteLeavesTheOldFileUntouched)
 TEST_F(FormattedDataTest, TheSinglePrecisionWriterGivesTheSameLayoutWithWideTypes)
 {
     MakeDataSet();
-    float** B = Matrix<float>({{1.5f, 0}, {2, 1}, {-999, 1}}, 2);
+    float** B = Matrix<float>({{1.5f, 0}, {2, 1}, {missingValue, 1}}, 2);
     float** W = Matrix<float>({{1, 0}, {1.0f / 3, 2}, {0, 5}}, 2);
     WriteFormda(tcst, "fFormda.txt", "test data", B, W);
     free2D(B, 3);
@@ -388,7 +402,7 @@ TEST_F(FormattedDataTest, TheSectionedLayoutRoundTrips)
     EXPECT_STREQ(envName, "soil data");
     EXPECT_STREQ(chLabel[1], "seed");
     EXPECT_EQ(chtype[0], 3);
-    EXPECT_EQ(csm_Float[2][0], -999);
+    EXPECT_EQ(csm_Float[2][0], missingValue);
     EXPECT_DOUBLE_EQ(cadat[1][0], 0.3333);
     EXPECT_EQ(env[1][0], 7);
     EXPECT_EQ(optEnvVarType, 5);

@@ -10,6 +10,7 @@
 #include "numeric/arrays.h"
 #include "session/globals.h"
 #include "common/session_files_fixture.h"
+#include "numeric/missing_value.h"
 
 using namespace session_test;
 
@@ -49,7 +50,7 @@ TEST_F(OpenEnvTest, AsksLabelsAndFileNameThenReadsTheLayoutAndTypes)
     EXPECT_EQ(E[0][0], 6.5);
     EXPECT_EQ(E[2][0], 8);
     EXPECT_EQ(E[1][1], 2);
-    EXPECT_EQ(E[2][1], -999);
+    EXPECT_EQ(E[2][1], missingValue);
     EXPECT_EQ(envVarType[0], 3);
     EXPECT_EQ(envVarType[1], 2);
     EXPECT_EQ(optEnvVarType, 5);

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "common/file_text.h"
 #include "common/temp_folder.h"
 #include "session/globals.h"
 
@@ -28,14 +28,6 @@ protected:
     }
     TempFolder folder_{"kelbor_prefs"};
 };
-
-std::string FileText(const char* name)
-{
-    std::ifstream file(name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -90,7 +82,7 @@ TEST_F(Preferences, WrittenFileReadsBackToTheSameValues)
 TEST_F(Preferences, FileHasTheTagEighteenValuesAndTheTimeStamp)
 {
     WritePreferences();
-    const std::string text = FileText(KELBORPrefsName);
+    const std::string text = ReadWholeFile(KELBORPrefsName);
     const std::string values = "02Dec2022\n0\n6\n6\nn\nn\nn\n1\n0\n0\n1\n1\n0\n1\n1\n0\n1\n2\n0\n";
     ASSERT_EQ(text.size(), values.size() + 25); // the ctime line: 24 characters and "\n"
     EXPECT_EQ(text.substr(0, values.size()), values);
@@ -115,7 +107,7 @@ TEST_F(Preferences, FactorReadsBackExactlyWhateverItsDigits)
     for (const Case& c : cases) {
         overfitFactorPCARegr = c.factor;
         WritePreferences();
-        std::istringstream lines(FileText(KELBORPrefsName));
+        std::istringstream lines(ReadWholeFile(KELBORPrefsName));
         std::string line;
         for (int i = 0; i < 18; i++) std::getline(lines, line);
         EXPECT_EQ(line, c.line) << c.line;

@@ -9,6 +9,7 @@
 #include "numeric/arrays.h"
 #include "session/globals.h"
 #include "common/session_files_fixture.h"
+#include "numeric/missing_value.h"
 
 using namespace session_test;
 
@@ -222,7 +223,7 @@ TEST_F(SpeciesMapsTest, TheSpeciesTraitIsAppendedInBothCodings)
     EXPECT_EQ(onsta[1], 2);
     std::vector<double> values, sizes;
     for (int i = 0; i < tcst; ++i) values.push_back(csm_Float[i][1]), sizes.push_back(csm_Float[i][0]);
-    EXPECT_EQ(values, (std::vector<double>{1, 2, 1, -999}));
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 1, missingValue}));
     EXPECT_EQ(sizes, (std::vector<double>{1, 2, 3, 4}));
 }
 
