@@ -413,9 +413,23 @@ namespace {
 void StandardizedConfiguration(int n, int p, double** X, int q, double** out)
 {
     thread_local WorkMatrix centred;
+    thread_local std::vector<double> ss;
     double** Xc = centred.rows(n, p);
     CenterColsMV(n, p, X, Xc);
-    GowerStandardizationCols(n, p, Xc);
+    // GowerStandardizationCols with the column sums of squares in the thread's storage.
+    const double divisor = n - 1 != 0 ? n - 1 : 1;
+    ss.assign(size_t(p > 0 ? p : 0), 0.0);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < p; j++)
+            if (Xc[i][j] != missingValue) ss[size_t(j)] += Xc[i][j] * Xc[i][j];
+    double total = 0;
+    for (int j = 0; j < p; j++) total += ss[size_t(j)] / divisor;
+    if (total != 0) {
+        const double root = std::sqrt(total);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < p; j++)
+                if (Xc[i][j] != missingValue) Xc[i][j] /= root;
+    }
     for (int i = 0; i < n; i++)
         for (int j = 0; j < q; j++) out[i][j] = j < p ? Xc[i][j] : 0.0;
 }

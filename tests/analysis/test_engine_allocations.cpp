@@ -62,6 +62,7 @@ TEST(PermutationEngineAllocations, TheIterationLoopAllocatesNothing)
         {"Mantel, within-plot shuffle", 1, 'm', 't', false, true, false},
         {"Mantel, site shuffle", 1, 'm', 's', true, false, false},
         {"Rd", 1, 'r', 't', false, false, false},
+        {"Procrustes", 2, 'm', 't', true, false, false},
         {"RV", 3, 'm', 't', true, false, false},
         {"regression", 4, 'm', 't', true, false, false},
         {"analysis of variance", 5, 'm', 't', true, false, false},
