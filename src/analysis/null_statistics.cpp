@@ -204,6 +204,18 @@ void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int*
             }
             std::memcpy(c + j0, acc, sizeof acc);
         }
+        for (; j0 + 4 <= p; j0 += 4) {
+            Lanes4 acc = {0, 0, 0, 0};
+            for (int t = 0; t < m; t++) {
+                const int k = nz[size_t(t)];
+                const double wk = w[k];
+                const Lanes4 a = {wk, wk, wk, wk};
+                Lanes4 b;
+                std::memcpy(&b, B[list[k] - 1] + j0, sizeof b);
+                acc += a * b;
+            }
+            std::memcpy(c + j0, &acc, sizeof acc);
+        }
         for (int j = j0; j < p; j++) c[j] = 0.0;
         for (int t = 0; t < m; t++) {
             const int k = nz[size_t(t)];
@@ -218,7 +230,7 @@ void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int*
 // of D (diagonal 0; mirrored into the lower one when mirror): every pair summed over
 // ascending variables as the library sums it, with X transposed so that a block of pairs of
 // one row is summed in registers.
-constexpr int kPairBlock = 8;
+constexpr int kPairBlock = 16;
 
 __attribute__((target_clones("avx2", "default")))
 void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed, double** D,
@@ -234,22 +246,35 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
         di[i] = 0.0;
         int j = i + 1;
         for (; j + kPairBlock <= n; j += kPairBlock) {
-            Lanes4 a0 = {0, 0, 0, 0}, a1 = a0;
+            Lanes4 acc[kPairBlock / 4] = {};
             for (int k = 0; k < p; k++) {
                 const double xk = xi[k];
                 const Lanes4 x = {xk, xk, xk, xk};
                 const double* col = T + size_t(k) * n + j;
-                Lanes4 c0, c1;
-                std::memcpy(&c0, col, sizeof c0);
-                std::memcpy(&c1, col + 4, sizeof c1);
-                const Lanes4 d0 = x - c0, d1 = x - c1;
-                a0 += d0 * d0;
-                a1 += d1 * d1;
+                for (int q = 0; q < kPairBlock / 4; q++) {
+                    Lanes4 cq;
+                    std::memcpy(&cq, col + 4 * q, sizeof cq);
+                    const Lanes4 d = x - cq;
+                    acc[q] += d * d;
+                }
             }
             double sums[kPairBlock];
-            std::memcpy(sums, &a0, sizeof a0);
-            std::memcpy(sums + 4, &a1, sizeof a1);
+            std::memcpy(sums, acc, sizeof acc);
             for (int u = 0; u < kPairBlock; u++) di[j + u] = sums[u] > 0 ? std::sqrt(sums[u]) : 0.0;
+        }
+        for (; j + 4 <= n; j += 4) {
+            Lanes4 acc = {0, 0, 0, 0};
+            for (int k = 0; k < p; k++) {
+                const double xk = xi[k];
+                const Lanes4 x = {xk, xk, xk, xk};
+                Lanes4 c4;
+                std::memcpy(&c4, T + size_t(k) * n + j, sizeof c4);
+                const Lanes4 d = x - c4;
+                acc += d * d;
+            }
+            double sums[4];
+            std::memcpy(sums, &acc, sizeof acc);
+            for (int u = 0; u < 4; u++) di[j + u] = sums[u] > 0 ? std::sqrt(sums[u]) : 0.0;
         }
         for (; j < n; j++) {
             double sum = 0.0;

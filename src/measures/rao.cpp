@@ -196,21 +196,29 @@ void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, cons
                           double* Q, int* idx)
 {
     const int nSp = terms.Size();
+    thread_local std::vector<double> share;
+    thread_local std::vector<int> otu;
+    share.resize(size_t(nSp > 0 ? nSp : 1));
+    otu.resize(share.size());
     for (int c = 0; c < nComm; c++) {
         const double* p = X[c];
         int m = 0;
         for (int j = 0; j < nSp; j++)
             if (p[j] != 0.0) idx[m++] = j;
+        // The shares of the present OTUs and the rows of the table they are read from.
+        for (int a = 0; a < m; a++) {
+            share[size_t(a)] = p[idx[a]];
+            otu[size_t(a)] = order ? order[idx[a]] - 1 : idx[a];
+        }
         // A pair with a zero share adds a signed zero to every sum, which leaves it as it was.
         double q = 0.0, sumAll = 0.0;
         for (int a = 0; a < m; a++) {
-            const int j = idx[a];
-            const int oj = order ? order[j] - 1 : j;
+            const double pj = share[size_t(a)];
+            const double* g = &terms.Term(otu[size_t(a)], 0);
             for (int b = a + 1; b < m; b++) {
-                const int k = idx[b];
-                const double pp = p[j] * p[k];
+                const double pp = pj * share[size_t(b)];
                 sumAll += pp;
-                q += terms.Term(oj, order ? order[k] - 1 : k) * pp * 1.0;
+                q += g[otu[size_t(b)]] * pp * 1.0;
             }
         }
         const double sumValid = sumAll;

@@ -52,7 +52,7 @@ public:
     bool Complete() const { return complete_; }
     int Size() const { return n_; }
     bool Doubled() const { return doubled_; }
-    double Term(int a, int b) const { return g_[size_t(a) * size_t(n_) + size_t(b)]; }
+    const double& Term(int a, int b) const { return g_[size_t(a) * size_t(n_) + size_t(b)]; }
 
 private:
     int n_;
