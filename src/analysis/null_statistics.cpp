@@ -105,15 +105,27 @@ struct CentredUpper {
         const size_t m = size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2;
         c.resize(m);
         double* out = c.data();
+        // The missing value is looked for two cells at a time, as the cells are copied.
+        typedef long long Mask __attribute__((vector_size(16)));
+        const Lanes missing2 = {missingValue, missingValue}, one2 = {1.0, 1.0};
+        Mask found = {0, 0};
         bool missing = false;
         for (int i = 0; i < n; i++) {
             const double* d = D[i];
-            for (int j = i + 1; j < n; j++) {
+            int j = i + 1;
+            for (; j + 2 <= n; j += 2) {
+                const Lanes v = Load(d + j);
+                found |= v == missing2;
+                Store(out, oneMinus ? one2 - v : v);
+                out += 2;
+            }
+            for (; j < n; j++) {
                 const double v = d[j];
                 missing |= v == missingValue;
                 *out++ = oneMinus ? 1.0 - v : v;
             }
         }
+        missing |= found[0] != 0 || found[1] != 0;
         valid = !missing && m > 0;
         if (!valid) return;
         const double mean = Sum(c.data(), m) / double(m);
@@ -177,25 +189,36 @@ bool AllOne(int n, const int* w)
 // taken in blocks held in registers across the OTUs of the row. nz is work storage [o].
 constexpr int kColumnBlock = 16;
 
+// The nonzero abundances of one community and the permuted rows they weigh.
+struct ProductWork {
+    std::vector<double> weight;
+    std::vector<const double*> row;
+};
+
 __attribute__((target_clones("avx2", "default")))
 void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C,
-                         std::vector<int>& nz)
+                         ProductWork& work)
 {
-    nz.resize(size_t(o > 0 ? o : 1));
+    work.weight.resize(size_t(o > 0 ? o : 1));
+    work.row.resize(work.weight.size());
+    double* wv = work.weight.data();
+    const double** bv = work.row.data();
     for (int i = 0; i < n; i++) {
+        // The nonzero abundances of the community and the rows of B they weigh.
         const double* w = W[i];
         int m = 0;
         for (int k = 0; k < o; k++)
-            if (w[k] != 0.0) nz[size_t(m++)] = k;
+            if (w[k] != 0.0) {
+                wv[m] = w[k];
+                bv[m++] = B[list[k] - 1];
+            }
         double* c = C[i];
         int j0 = 0;
         for (; j0 + kColumnBlock <= p; j0 += kColumnBlock) {
             Lanes4 acc[4] = {};
             for (int t = 0; t < m; t++) {
-                const int k = nz[size_t(t)];
-                const double wk = w[k];
-                const Lanes4 a = {wk, wk, wk, wk};
-                const double* b = B[list[k] - 1] + j0;
+                const Lanes4 a = {wv[t], wv[t], wv[t], wv[t]};
+                const double* b = bv[t] + j0;
                 for (int q = 0; q < 4; q++) {
                     Lanes4 bq;
                     std::memcpy(&bq, b + 4 * q, sizeof bq);
@@ -207,22 +230,16 @@ void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int*
         for (; j0 + 4 <= p; j0 += 4) {
             Lanes4 acc = {0, 0, 0, 0};
             for (int t = 0; t < m; t++) {
-                const int k = nz[size_t(t)];
-                const double wk = w[k];
-                const Lanes4 a = {wk, wk, wk, wk};
+                const Lanes4 a = {wv[t], wv[t], wv[t], wv[t]};
                 Lanes4 b;
-                std::memcpy(&b, B[list[k] - 1] + j0, sizeof b);
+                std::memcpy(&b, bv[t] + j0, sizeof b);
                 acc += a * b;
             }
             std::memcpy(c + j0, &acc, sizeof acc);
         }
         for (int j = j0; j < p; j++) c[j] = 0.0;
-        for (int t = 0; t < m; t++) {
-            const int k = nz[size_t(t)];
-            const double a = w[k];
-            const double* b = B[list[k] - 1];
-            for (int j = j0; j < p; j++) c[j] += a * b[j];
-        }
+        for (int t = 0; t < m; t++)
+            for (int j = j0; j < p; j++) c[j] += wv[t] * bv[t][j];
     }
 }
 
@@ -371,7 +388,8 @@ struct NullWork {
     CentredUpper cE, cY, cM, cSb, curT, curX, curR, curP;
     CentredUpper cT, cV, cZ, cX, cR, cG, cP, cF, cS, cSf;
     std::vector<double> transposed;
-    std::vector<int> idx, nz;
+    std::vector<int> idx;
+    ProductWork product;
     std::unique_ptr<RaoPairTerms> raoSb, raoSf;
     bool fastX = false, fastP = false, fastB = false, fastRao = false, fastW = false, fastWcap = false;
     double **Brnd, **Urnd, **Srnd, **Qrnd, **Sf_rnd, **scoresPhylRnd;
@@ -493,7 +511,7 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     if (taxa) {
         PermuteRows(o, nch, r.B, otu, w.Brnd);
         if (w.fastB && w.fastWcap) {
-            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd, w.nz);
+            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd, w.product);
             for (int j = 0; j < nch; j++)
                 if (r.selectedTraits[j] != 1)
                     for (int i = 0; i < n; i++) w.Trnd[i][j] = 0.0;
@@ -546,14 +564,14 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     if (taxa) {
         if (trace || !(w.fastX && w.fastW)) PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
         if (w.fastX && w.fastW)
-            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd, w.nz);
+            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd, w.product);
         else
             MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
                                              r.weight_OTUs, r.restrictRaoWithinOpt);
         if (phyl) {
             if (trace || !(w.fastP && w.fastW)) PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
             if (w.fastP && w.fastW)
-                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd, w.nz);
+                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd, w.product);
             else
                 MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
                                                  r.weight_OTUs, r.restrictRaoWithinOpt);
