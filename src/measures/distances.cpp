@@ -8,6 +8,7 @@
 #include "numeric/standardization.h"
 #include "numeric/statistics.h"
 #include "numeric/work_arrays.h"
+#include "numeric/parallel_work.h"
 
 #include <cfloat>
 #include <cmath>
@@ -133,7 +134,7 @@ void EuclideanUpper(int n, const double* const* X, double** D, const std::vector
     const char* full = complete.data();
     for (int i = 0; i < n; i++) D[i][i] = 0;
     const int nTiles = (n + kTile - 1) / kTile;
-#pragma omp parallel
+#pragma omp parallel if (WorthThreads(static_cast<long long>(n) * n * (q > 0 ? q : 1)))
     {
 #pragma omp for schedule(static)
         for (int i = 0; i < n; i++) EuclideanRow(i, n, X, D[i], v, q, skipMissing, full);

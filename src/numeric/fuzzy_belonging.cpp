@@ -5,6 +5,7 @@
 #include "numeric/helpers.h"
 #include "numeric/matrix_algebra.h"
 #include "numeric/standardization.h"
+#include "numeric/parallel_work.h"
 
 #include <algorithm>
 #include <vector>
@@ -80,7 +81,7 @@ bool FuzzyBelonging(int nOTU, int nTypes, double** S, const int* groups, double*
     // of threads. No entry is written by two threads and none is read while it is written.
     constexpr int kTile = 8;
     const int nTiles = (nOTU + kTile - 1) / kTile;
-#pragma omp parallel
+#pragma omp parallel if (WorthThreads(static_cast<long long>(nOTU) * nOTU))
     {
 #pragma omp for schedule(static)
         for (int t = 0; t < nTiles; t++) {

@@ -4,6 +4,7 @@
 #include "numeric/missing_value.h"
 #include "numeric/nr_kernels.h"
 #include "numeric/work_arrays.h"
+#include "numeric/parallel_work.h"
 
 #include <cmath>
 #include <vector>
@@ -109,7 +110,7 @@ int AdjustedProduct(int m, int n, int n2, int p, const double* const* A, const d
 {
     if (n != n2) return 1;
     const bool skipZeros = AllFinite(n, p, B);
-#pragma omp parallel
+#pragma omp parallel if (WorthThreads(static_cast<long long>(m) * n * p))
     {
         // Work arrays kept by each thread across calls: the permutation tests form these
         // products in every iteration.

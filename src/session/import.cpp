@@ -47,9 +47,14 @@ struct RawFile {
     void RequireValues(int64_t values) { file.RequireValues(values); }
     // After the last value and label: anything but blanks left means the counts given were
     // smaller than the data, which would otherwise shift silently into labels and values.
+    // The one exception is the caption "SIMULATION DATA:" that the simulation writes below
+    // each simulated matrix it appends to its files: it ends the first data set's matrix,
+    // so those files import as they are written. Nothing is read from the file afterwards.
     void RequireEnd()
     {
         if (!file.AnythingLeft()) return;
+        std::string first, second;
+        if (file.Token(first) && first == "SIMULATION" && file.Token(second) && second == "DATA:") return;
         std::fprintf(stderr, "\nFile %s holds more values than the counts given.\n", name);
         file.Fail();
     }

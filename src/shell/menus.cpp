@@ -14,6 +14,7 @@
 #include "session/globals.h"
 #include "session/preferences.h"
 #include "shell/session_menu.h"
+#include "simulation/simulation_dialogue.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void MainMenu()
             if (!StartSession(choice == 'N')) continue;
             break;
         case 'A':
-            // The metacommunity simulation is not part of this build: back to the menu.
+            IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error();
             break;
         case 'S':
             SetPreferences();

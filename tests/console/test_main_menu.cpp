@@ -163,11 +163,12 @@ TEST(MainMenu, SessionNamesAreCutToNinetyCharactersInFilesAndHeads)
     EXPECT_NE(run.out.find(head + name90 + "\n" + rule + "\n"), std::string::npos);
 }
 
-// The simulation is not part of this build: A returns to the main menu.
-TEST(MainMenu, SimulationKeyReturnsToTheMenu)
+// A (in either case) starts the metacommunity simulation with its first question.
+TEST(MainMenu, SimulationKeyStartsTheSimulationDialogue)
 {
-    const KelborResult run = RunKelbor("a\nX\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Count(run.out, "Main menu:"), 2);
+    const KelborResult run = RunKelbor("a\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\nEnd of file input\n" + fatalEndOfFile);
+    EXPECT_EQ(Count(run.out, "Main menu:"), 1);
+    EXPECT_NE(run.out.find("Type option: \n\nSpecify the number of communities (sites): "), std::string::npos);
 }
