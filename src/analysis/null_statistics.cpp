@@ -186,7 +186,7 @@ bool AllOne(int n, const int* w)
 // C[i] = sum over k of W[i][k] B[list[k] - 1] for rows of W and B without missing values,
 // every weight 1: the community-weighted product of W with B's rows permuted, as the library
 // forms it (zero abundances skipped, each entry summed over ascending k). The columns are
-// taken in blocks held in registers across the OTUs of the row. nz is work storage [o].
+// taken in blocks held in registers across the OTUs of the row.
 constexpr int kColumnBlock = 16;
 
 // The nonzero abundances of one community and the permuted rows they weigh.
