@@ -12,6 +12,8 @@
 #include "numeric/random_lists.h"
 #include "numeric/standardization.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -249,6 +251,34 @@ void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int*
 // one row is summed in registers.
 constexpr int kPairBlock = 16;
 
+// d[k] = sqrt(d[k]) for a positive d[k], else 0 (a sum that is not a number included), four
+// (or two) at a time: the correctly rounded square root of each lane, as std::sqrt gives it.
+__attribute__((target("avx2"))) void RootsOrZeroAvx2(double* d, int m)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        _mm256_storeu_pd(d + k, _mm256_sqrt_pd(_mm256_max_pd(_mm256_loadu_pd(d + k), zero)));
+    for (; k < m; k++) d[k] = d[k] > 0 ? std::sqrt(d[k]) : 0.0;
+}
+
+void RootsOrZeroSse2(double* d, int m)
+{
+    const __m128d zero = _mm_setzero_pd();
+    int k = 0;
+    for (; k + 2 <= m; k += 2) _mm_storeu_pd(d + k, _mm_sqrt_pd(_mm_max_pd(_mm_loadu_pd(d + k), zero)));
+    for (; k < m; k++) d[k] = d[k] > 0 ? std::sqrt(d[k]) : 0.0;
+}
+
+void RootsOrZero(double* d, int m)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        RootsOrZeroAvx2(d, m);
+    else
+        RootsOrZeroSse2(d, m);
+}
+
 __attribute__((target_clones("avx2", "default")))
 void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed, double** D,
                        bool mirror)
@@ -277,7 +307,7 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
             }
             double sums[kPairBlock];
             std::memcpy(sums, acc, sizeof acc);
-            for (int u = 0; u < kPairBlock; u++) di[j + u] = sums[u] > 0 ? std::sqrt(sums[u]) : 0.0;
+            for (int u = 0; u < kPairBlock; u++) di[j + u] = sums[u];
         }
         for (; j + 4 <= n; j += 4) {
             Lanes4 acc = {0, 0, 0, 0};
@@ -291,7 +321,7 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
             }
             double sums[4];
             std::memcpy(sums, &acc, sizeof acc);
-            for (int u = 0; u < 4; u++) di[j + u] = sums[u] > 0 ? std::sqrt(sums[u]) : 0.0;
+            for (int u = 0; u < 4; u++) di[j + u] = sums[u];
         }
         for (; j < n; j++) {
             double sum = 0.0;
@@ -299,8 +329,10 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
                 const double d = xi[k] - T[size_t(k) * n + j];
                 sum += d * d;
             }
-            di[j] = sum > 0 ? std::sqrt(sum) : 0.0;
+            di[j] = sum;
         }
+        // The squared distances of the row become distances.
+        RootsOrZero(di + i + 1, n - i - 1);
     }
     if (mirror)
         for (int i = 0; i < n; i++)
