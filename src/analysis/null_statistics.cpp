@@ -209,11 +209,11 @@ void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int*
         // The nonzero abundances of the community and the rows of B they weigh.
         const double* w = W[i];
         int m = 0;
-        for (int k = 0; k < o; k++)
-            if (w[k] != 0.0) {
-                wv[m] = w[k];
-                bv[m++] = B[list[k] - 1];
-            }
+        for (int k = 0; k < o; k++) {  // without a branch: zeros are frequent and irregular
+            wv[m] = w[k];
+            bv[m] = B[list[k] - 1];
+            m += w[k] != 0.0;
+        }
         double* c = C[i];
         int j0 = 0;
         for (; j0 + kColumnBlock <= p; j0 += kColumnBlock) {

@@ -203,8 +203,10 @@ void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, cons
     for (int c = 0; c < nComm; c++) {
         const double* p = X[c];
         int m = 0;
-        for (int j = 0; j < nSp; j++)
-            if (p[j] != 0.0) idx[m++] = j;
+        for (int j = 0; j < nSp; j++) {  // without a branch: zeros are frequent and irregular
+            idx[m] = j;
+            m += p[j] != 0.0;
+        }
         // The shares of the present OTUs and the rows of the table they are read from.
         for (int a = 0; a < m; a++) {
             share[size_t(a)] = p[idx[a]];
