@@ -212,19 +212,23 @@ void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, cons
             share[size_t(a)] = p[idx[a]];
             otu[size_t(a)] = order ? order[idx[a]] - 1 : idx[a];
         }
-        // A pair with a zero share adds a signed zero to every sum, which leaves it as it was.
-        double q = 0.0, sumAll = 0.0;
+        // Pairs with a zero share add nothing. Per present OTU a, the sum over the OTUs after
+        // it in four partial sums, then weighted by its share. Every resemblance is known, so
+        // no pair is made up for.
+        double q = 0.0;
         for (int a = 0; a < m; a++) {
-            const double pj = share[size_t(a)];
             const double* g = &terms.Term(otu[size_t(a)], 0);
-            for (int b = a + 1; b < m; b++) {
-                const double pp = pj * share[size_t(b)];
-                sumAll += pp;
-                q += g[otu[size_t(b)]] * pp * 1.0;
+            double t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
+            int b = a + 1;
+            for (; b + 4 <= m; b += 4) {
+                t0 += g[otu[size_t(b)]] * share[size_t(b)];
+                t1 += g[otu[size_t(b + 1)]] * share[size_t(b + 1)];
+                t2 += g[otu[size_t(b + 2)]] * share[size_t(b + 2)];
+                t3 += g[otu[size_t(b + 3)]] * share[size_t(b + 3)];
             }
+            for (; b < m; b++) t0 += g[otu[size_t(b)]] * share[size_t(b)];
+            q += share[size_t(a)] * ((t0 + t1) + (t2 + t3));
         }
-        const double sumValid = sumAll;
-        if (sumValid > 0.0 && sumAll > 0.0) q = q * sumAll / sumValid;
         Q[c] = terms.Doubled() ? 2.0 * q : q;
     }
 }
