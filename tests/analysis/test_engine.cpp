@@ -746,3 +746,68 @@ TEST(PermutationEngine, NullDataEqualToTheObservedGiveTheObservedStatistics)
         }
     }
 }
+
+namespace {
+
+// RV coefficient of two configurations from its definition: tr(AA'BB') / sqrt(tr(AA'AA')
+// tr(BB'BB')) with the columns centred.
+double RV(const Matrix& A0, const Matrix& B0)
+{
+    auto centred = [](const Matrix& M) {
+        Matrix C(M);
+        for (int j = 0; j < M.cols; j++) {
+            double m = 0;
+            for (int i = 0; i < M.rows; i++) m += M[i][j];
+            for (int i = 0; i < M.rows; i++) C[i][j] = M[i][j] - m / M.rows;
+        }
+        return C;
+    };
+    auto gram = [](const Matrix& C) {
+        Matrix G(C.rows, C.rows);
+        for (int i = 0; i < C.rows; i++)
+            for (int k = 0; k < C.rows; k++)
+                for (int j = 0; j < C.cols; j++) G[i][k] += C[i][j] * C[k][j];
+        return G;
+    };
+    const Matrix GA = gram(centred(A0)), GB = gram(centred(B0));
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 0; i < GA.rows; i++)
+        for (int k = 0; k < GA.rows; k++) ab += GA[i][k] * GB[i][k], aa += GA[i][k] * GA[i][k], bb += GB[i][k] * GB[i][k];
+    return ab / std::sqrt(aa * bb);
+}
+
+}  // namespace
+
+TEST(PermutationEngine, RVCoefficientsUnderTheTaxaShuffleEqualABruteForceLoop)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(30, 3, 'm', false);
+    InitRndNumberGenerator(21);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ('v', rec.opt_MatrixCorr);
+
+    InitRndNumberGenerator(21);
+    const Side o = Observed(d);
+    std::vector<int> otu{1, 2, 3, 4, 5}, site{1, 2, 3, 4, 5, 6}, all(5, 1);
+    const int ks[] = {st::TE, st::XE, st::XE_T, st::VE, st::RE, st::RE_G};
+    auto statistics = [&](const Side& s) {
+        const Matrix R = Column(s.R), G = Column(s.G);
+        const double TE = RV(s.T, d.E), XE = RV(s.X, d.E), XT = RV(s.X, s.T), RE = RV(R, d.E),
+                     RG = RV(G, R), GE = RV(G, d.E);
+        return std::vector<double>{TE, XE, Partial(XE, XT, TE), RV(s.V, d.E), RE, Partial(RE, RG, GE)};
+    };
+    const std::vector<double> observed = statistics(o);
+    std::vector<std::vector<double>> nulls(6);
+    for (int i = 0; i < 29; i++) {
+        RndListSelect(5, otu.data(), all.data());
+        RndListSpecified(6, site.data());
+        Matrix T = UnitColumns(Product(d.W_TCAP, Rows(d.B, otu)));
+        Matrix V = SquaredResiduals(T, d.E), Z = SquaredResiduals(T, d.scoresY);
+        const Side n(std::move(T), std::move(V), std::move(Z), Product(d.W_TDAP, Rows(d.U, otu)),
+                     Product(d.W_TDAP, Rows(d.Q, otu)), Rao(d.W_TCAP, RowsCols(d.Sb, otu), false, false),
+                     Entries(o.G, site), Rao(d.W_TCAP, RowsCols(d.Sf, otu), false, false));
+        const std::vector<double> v = statistics(n);
+        for (size_t c = 0; c < 6; c++) nulls[c].push_back(v[c]);
+    }
+    for (size_t c = 0; c < 6; c++) ExpectResults(rec, ks[c], Expected(observed[c], nulls[c], ks[c], false, false));
+}
