@@ -727,10 +727,17 @@ TEST(PermutationEngine, NullDataEqualToTheObservedGiveTheObservedStatistics)
     // Every OTU its own nesting group keeps the OTU list the identity: the null T, X, P, R, F
     // are the observed ones, so every statistic that G does not enter has the observed value
     // as its null value (the fast forms agree with the evaluation's routines).
-    for (bool within : {false, true}) {
+    const struct {
+        int opt_ro;
+        char corr;
+        bool within;
+    } modes[] = {{1, 'm', false}, {1, 'm', true}, {1, 'r', false}, {2, 'm', false}, {3, 'm', false}};
+    for (const auto& mode : modes) {
+        const bool within = mode.within;
+        SCOPED_TRACE(std::to_string(mode.opt_ro) + mode.corr + (within ? " within" : ""));
         Data d;
         d.nesting = {1, 2, 3, 4, 5};
-        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(6, 1, 'm', true);
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(6, mode.opt_ro, mode.corr, true);
         rec.optRestrictPermutNullModel = 1;
         rec.withinPlotPermDiversityOpt = within;
         PermTest_FunctionalPhyl_Correl(&rec);
