@@ -103,6 +103,10 @@ void BM_EngineFullTest(benchmark::State& state)
         InitRndNumberGenerator(1);
         PermTest_FunctionalPhyl_Correl(&rec);
         benchmark::DoNotOptimize(rec.pValue[0]);
+        // Observed Mantel correlations, to set beside vegan::mantel on the same matrices.
+        state.counters["r(TE)"] = rec.obsStat[1];
+        state.counters["r(XE)"] = rec.obsStat[0];
+        state.counters["P(TE)"] = rec.pValue[1];
     }
     omp_set_num_threads(saved);
 }

@@ -235,6 +235,9 @@ struct NoNestedParallelism {
 // one thread: their parallel forms cost more in waiting than they save (results identical).
 constexpr long long kSerialKernelCells = 250000;
 
+// Memory the per-thread work of parallel iterations may take.
+constexpr double kParallelWorkBytes = 4.0 * 1024 * 1024 * 1024;
+
 // Sets the calling thread's team size to 1 for the test when its kernels are small.
 struct SmallKernels {
     int saved = omp_get_max_threads();
@@ -316,7 +319,11 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     std::vector<std::vector<int>> present;
     if (DrawsWithinPlotLists(r)) Presence(r, present);
 
-    const bool parallel = !bootstrap && !trace && threads > 1 && nNull >= 2;
+    // Each thread keeps its own null work matrices (about twenty community resemblances):
+    // the iterations run on as many threads as fit in a few gigabytes of them.
+    const double perThread = 20.0 * 8.0 * double(n) * double(n) + 16.0 * double(r.nOTU) * r.nOTU;
+    const int team = int(std::max(1.0, std::min(double(threads), kParallelWorkBytes / perThread)));
+    const bool parallel = !bootstrap && !trace && team > 1 && nNull >= 2;
     if (!parallel) {
         NullStatistics nullStats(r);
         nullStats.Prepare(r, s);
@@ -356,7 +363,7 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     } else {
         // The draws of every iteration are made first, in the one-thread order; the site list,
         // shuffled in place from one iteration to the next, is kept where each block starts.
-        const int blocks = int(std::min<int64_t>(threads, nNull));
+        const int blocks = int(std::min<int64_t>(team, nNull));
         std::vector<std::vector<int>> siteAtBlock(static_cast<size_t>(blocks));
         NullLists drawn(r);
         int nextBlock = 0;
@@ -365,15 +372,15 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
                 siteAtBlock[size_t(nextBlock++)] = drawn.site;
             DrawPermutations(r, permutable.data(), present, drawn);
         });
-        std::vector<std::unique_ptr<NullStatistics>> work(static_cast<size_t>(threads));
-        std::vector<std::unique_ptr<NullLists>> lists(static_cast<size_t>(threads));
-        for (int t = 0; t < threads; t++) {
+        std::vector<std::unique_ptr<NullStatistics>> work(static_cast<size_t>(team));
+        std::vector<std::unique_ptr<NullLists>> lists(static_cast<size_t>(team));
+        for (int t = 0; t < team; t++) {
             work[size_t(t)].reset(new NullStatistics(r));
             work[size_t(t)]->Prepare(r, s);
             lists[size_t(t)].reset(new NullLists(r));
         }
         NoNestedParallelism oneLevel;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
         for (int b = 0; b < streams.Blocks(); b++) {
             const int t = omp_get_thread_num();
             NullLists& l = *lists[size_t(t)];

@@ -12,7 +12,11 @@
 #include "numeric/random_lists.h"
 #include "numeric/standardization.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 NullLists::NullLists(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -60,6 +64,34 @@ int ModeValueCount(const PermTest_FunctionalPhyl_Correl_Input& rec, int nResp)
 
 namespace {
 
+// Two doubles handled as one (the compiler's vector extension: element-wise IEEE arithmetic);
+// the kernels compiled also for AVX2 use four.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+inline Lanes Load(const double* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Sum of x[0 .. m-1] in four interleaved partial sums (within rounding of the ordered sum).
+inline double Sum(const double* x, size_t m)
+{
+    Lanes a = {0, 0}, b = {0, 0};
+    size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        a += Load(x + k);
+        b += Load(x + k + 2);
+    }
+    double tail = 0.0;
+    for (; k < m; k++) tail += x[k];
+    return ((a[0] + b[0]) + (a[1] + b[1])) + tail;
+}
+
 // The upper triangle (j > i, row by row) of a resemblance matrix, centred on its mean, with
 // its sum of squares: one side of a matrix correlation, kept while the other side changes.
 // Formed as the matrix correlation forms it, so that Corr gives its value bit for bit; not
@@ -72,45 +104,70 @@ struct CentredUpper {
     // From D, or from 1 - D when oneMinus (a similarity taken as a dissimilarity).
     void From(int n, double** D, bool oneMinus = false)
     {
-        c.resize(size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2);
+        const size_t m = size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2;
+        c.resize(m);
         double* out = c.data();
+        // The missing value is looked for two cells at a time, as the cells are copied.
+        typedef long long Mask __attribute__((vector_size(16)));
+        const Lanes missing2 = {missingValue, missingValue}, one2 = {1.0, 1.0};
+        Mask found = {0, 0};
         bool missing = false;
-        double sum = 0.0, count = 0.0;
         for (int i = 0; i < n; i++) {
             const double* d = D[i];
-            for (int j = i + 1; j < n; j++) {
-                double v = d[j];
-                if (isMissing(v))
-                    missing = true;
-                else if (oneMinus)
-                    v = 1.0 - v;
-                *out++ = v;
-                sum += v;
-                count += 1.0;
+            int j = i + 1;
+            for (; j + 2 <= n; j += 2) {
+                const Lanes v = Load(d + j);
+                found |= v == missing2;
+                Store(out, oneMinus ? one2 - v : v);
+                out += 2;
+            }
+            for (; j < n; j++) {
+                const double v = d[j];
+                missing |= v == missingValue;
+                *out++ = oneMinus ? 1.0 - v : v;
             }
         }
-        valid = !missing;
-        if (missing) return;
-        const double mean = sum / count;
-        double squares = 0.0;
-        for (double& v : c) {
-            v -= mean;
-            squares += v * v;
+        missing |= found[0] != 0 || found[1] != 0;
+        valid = !missing && m > 0;
+        if (!valid) return;
+        const double mean = Sum(c.data(), m) / double(m);
+        Lanes s0 = {0, 0}, s1 = {0, 0};
+        const Lanes mean2 = {mean, mean};
+        double* x = c.data();
+        size_t k = 0;
+        for (; k + 4 <= m; k += 4) {
+            const Lanes v0 = Load(x + k) - mean2, v1 = Load(x + k + 2) - mean2;
+            Store(x + k, v0);
+            Store(x + k + 2, v1);
+            s0 += v0 * v0;
+            s1 += v1 * v1;
         }
-        ss = squares;
+        double tail = 0.0;
+        for (; k < m; k++) {
+            x[k] -= mean;
+            tail += x[k] * x[k];
+        }
+        ss = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
     }
 };
 
-// Pearson correlation of two centred upper triangles; 0 when a sum of squares is 0.
+// Pearson correlation of two centred upper triangles (within rounding of the library's
+// ordered sums); 0 when a sum of squares is 0.
 double Corr(const CentredUpper& a, const CentredUpper& b)
 {
     if (a.ss == 0.0 || b.ss == 0.0) return 0.0;
     const size_t m = a.c.size();
     const double* x = a.c.data();
     const double* y = b.c.data();
-    double sab = 0.0;
-    for (size_t k = 0; k < m; k++) sab += x[k] * y[k];
-    return sab / std::sqrt(a.ss * b.ss);
+    Lanes a0 = {0, 0}, a1 = {0, 0};
+    size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        a0 += Load(x + k) * Load(y + k);
+        a1 += Load(x + k + 2) * Load(y + k + 2);
+    }
+    double tail = 0.0;
+    for (; k < m; k++) tail += x[k] * y[k];
+    return (((a0[0] + a1[0]) + (a0[1] + a1[1])) + tail) / std::sqrt(a.ss * b.ss);
 }
 
 bool NoMissing(int rows, int cols, double** A, bool finite)
@@ -130,58 +187,162 @@ bool AllOne(int n, const int* w)
 
 // C[i] = sum over k of W[i][k] B[list[k] - 1] for rows of W and B without missing values,
 // every weight 1: the community-weighted product of W with B's rows permuted, as the library
-// forms it (zero abundances skipped, each entry summed over ascending k), one row at a time
-// so that the compiler vectorizes across the columns.
+// forms it (zero abundances skipped, each entry summed over ascending k). The columns are
+// taken in blocks held in registers across the OTUs of the row.
+constexpr int kColumnBlock = 16;
+
+// The nonzero abundances of one community and the permuted rows they weigh.
+struct ProductWork {
+    std::vector<double> weight;
+    std::vector<const double*> row;
+};
+
 __attribute__((target_clones("avx2", "default")))
-void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C)
+void PermutedRowsProduct(int n, int o, int p, double** W, double** B, const int* list, double** C,
+                         ProductWork& work)
 {
+    work.weight.resize(size_t(o > 0 ? o : 1));
+    work.row.resize(work.weight.size());
+    double* wv = work.weight.data();
+    const double** bv = work.row.data();
     for (int i = 0; i < n; i++) {
-        double* c = C[i];
-        for (int j = 0; j < p; j++) c[j] = 0.0;
+        // The nonzero abundances of the community and the rows of B they weigh.
         const double* w = W[i];
-        for (int k = 0; k < o; k++) {
-            const double a = w[k];
-            if (a == 0.0) continue;
-            const double* b = B[list[k] - 1];
-            for (int j = 0; j < p; j++) c[j] += a * b[j];
+        int m = 0;
+        for (int k = 0; k < o; k++) {  // without a branch: zeros are frequent and irregular
+            wv[m] = w[k];
+            bv[m] = B[list[k] - 1];
+            m += w[k] != 0.0;
         }
+        double* c = C[i];
+        int j0 = 0;
+        for (; j0 + kColumnBlock <= p; j0 += kColumnBlock) {
+            Lanes4 acc[4] = {};
+            for (int t = 0; t < m; t++) {
+                const Lanes4 a = {wv[t], wv[t], wv[t], wv[t]};
+                const double* b = bv[t] + j0;
+                for (int q = 0; q < 4; q++) {
+                    Lanes4 bq;
+                    std::memcpy(&bq, b + 4 * q, sizeof bq);
+                    acc[q] += a * bq;
+                }
+            }
+            std::memcpy(c + j0, acc, sizeof acc);
+        }
+        for (; j0 + 4 <= p; j0 += 4) {
+            Lanes4 acc = {0, 0, 0, 0};
+            for (int t = 0; t < m; t++) {
+                const Lanes4 a = {wv[t], wv[t], wv[t], wv[t]};
+                Lanes4 b;
+                std::memcpy(&b, bv[t] + j0, sizeof b);
+                acc += a * b;
+            }
+            std::memcpy(c + j0, &acc, sizeof acc);
+        }
+        for (int j = j0; j < p; j++) c[j] = 0.0;
+        for (int t = 0; t < m; t++)
+            for (int j = j0; j < p; j++) c[j] += wv[t] * bv[t][j];
     }
 }
 
-// Euclidean distances between the rows of X (n x p, no missing value) into D, both triangles:
-// every pair summed over ascending variables as the library sums it, with X transposed so
-// that the compiler vectorizes across the pairs of one row.
-__attribute__((target_clones("avx2", "default")))
-void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed,
-                       std::vector<double>& sums, double** D)
+// Euclidean distances between the rows of X (n x p, no missing value) into the upper triangle
+// of D (diagonal 0; mirrored into the lower one when mirror): every pair summed over
+// ascending variables as the library sums it, with X transposed so that a block of pairs of
+// one row is summed in registers.
+constexpr int kPairBlock = 16;
+
+// d[k] = sqrt(d[k]) for a positive d[k], else 0 (a sum that is not a number included), four
+// (or two) at a time: the correctly rounded square root of each lane, as std::sqrt gives it.
+__attribute__((target("avx2"))) void RootsOrZeroAvx2(double* d, int m)
 {
-    transposed.resize(size_t(p) * size_t(n));
-    sums.resize(size_t(n));
+    const __m256d zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        _mm256_storeu_pd(d + k, _mm256_sqrt_pd(_mm256_max_pd(_mm256_loadu_pd(d + k), zero)));
+    for (; k < m; k++) d[k] = d[k] > 0 ? std::sqrt(d[k]) : 0.0;
+}
+
+void RootsOrZeroSse2(double* d, int m)
+{
+    const __m128d zero = _mm_setzero_pd();
+    int k = 0;
+    for (; k + 2 <= m; k += 2) _mm_storeu_pd(d + k, _mm_sqrt_pd(_mm_max_pd(_mm_loadu_pd(d + k), zero)));
+    for (; k < m; k++) d[k] = d[k] > 0 ? std::sqrt(d[k]) : 0.0;
+}
+
+void RootsOrZero(double* d, int m)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        RootsOrZeroAvx2(d, m);
+    else
+        RootsOrZeroSse2(d, m);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed, double** D,
+                       bool mirror)
+{
+    transposed.resize(size_t(p) * size_t(n) + kPairBlock);
     for (int i = 0; i < n; i++)
         for (int k = 0; k < p; k++) transposed[size_t(k) * n + i] = X[i][k];
-    double* s = sums.data();
+    const double* T = transposed.data();
     for (int i = 0; i < n; i++) {
-        for (int j = i + 1; j < n; j++) s[j] = 0.0;
         const double* xi = X[i];
-        for (int k = 0; k < p; k++) {
-            const double x = xi[k];
-            const double* col = transposed.data() + size_t(k) * n;
-            for (int j = i + 1; j < n; j++) {
-                const double d = x - col[j];
-                s[j] += d * d;
-            }
-        }
         double* di = D[i];
         di[i] = 0.0;
-        for (int j = i + 1; j < n; j++) di[j] = s[j] > 0 ? std::sqrt(s[j]) : 0.0;
+        int j = i + 1;
+        for (; j + kPairBlock <= n; j += kPairBlock) {
+            Lanes4 acc[kPairBlock / 4] = {};
+            for (int k = 0; k < p; k++) {
+                const double xk = xi[k];
+                const Lanes4 x = {xk, xk, xk, xk};
+                const double* col = T + size_t(k) * n + j;
+                for (int q = 0; q < kPairBlock / 4; q++) {
+                    Lanes4 cq;
+                    std::memcpy(&cq, col + 4 * q, sizeof cq);
+                    const Lanes4 d = x - cq;
+                    acc[q] += d * d;
+                }
+            }
+            double sums[kPairBlock];
+            std::memcpy(sums, acc, sizeof acc);
+            for (int u = 0; u < kPairBlock; u++) di[j + u] = sums[u];
+        }
+        for (; j + 4 <= n; j += 4) {
+            Lanes4 acc = {0, 0, 0, 0};
+            for (int k = 0; k < p; k++) {
+                const double xk = xi[k];
+                const Lanes4 x = {xk, xk, xk, xk};
+                Lanes4 c4;
+                std::memcpy(&c4, T + size_t(k) * n + j, sizeof c4);
+                const Lanes4 d = x - c4;
+                acc += d * d;
+            }
+            double sums[4];
+            std::memcpy(sums, &acc, sizeof acc);
+            for (int u = 0; u < 4; u++) di[j + u] = sums[u];
+        }
+        for (; j < n; j++) {
+            double sum = 0.0;
+            for (int k = 0; k < p; k++) {
+                const double d = xi[k] - T[size_t(k) * n + j];
+                sum += d * d;
+            }
+            di[j] = sum;
+        }
+        // The squared distances of the row become distances.
+        RootsOrZero(di + i + 1, n - i - 1);
     }
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < i; j++) D[i][j] = D[j][i];
+    if (mirror)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < i; j++) D[i][j] = D[j][i];
 }
 
-// |v_i - v_k| of a column into D (both triangles, diagonal 0) as the library's absolute
-// differences give it; the library's form takes a column holding a missing value.
-void AbsoluteDifferences(int n, double** v, double** D)
+// |v_i - v_k| of a column into the upper triangle of D (diagonal 0; mirrored when mirror) as
+// the library's absolute differences give it; the library's form takes a column holding a
+// missing value.
+void AbsoluteDifferences(int n, double** v, double** D, bool mirror)
 {
     for (int i = 0; i < n; i++)
         if (isMissing(v[i][0])) {
@@ -192,7 +353,11 @@ void AbsoluteDifferences(int n, double** v, double** D)
         const double a = v[i][0];
         double* d = D[i];
         d[i] = 0.0;
-        for (int k = i + 1; k < n; k++) d[k] = D[k][i] = std::fabs(a - v[k][0]);
+        for (int k = i + 1; k < n; k++) d[k] = std::fabs(a - v[k][0]);
+    }
+    if (!mirror) return;
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < i; k++) D[i][k] = D[k][i];
     }
 }
 
@@ -241,6 +406,7 @@ struct NullWork {
             free2D(m, n);
         for (double** m : {Rrow, Grow, Frow}) free2D(m, 1);
         free2D(regCoef, rec_.nEnv > 0 ? rec_.nEnv : 1);
+
         for (double* v : {div, regIntercept, regR2, regSS}) free1D(v);
     }
     NullWork(const NullWork&) = delete;
@@ -253,8 +419,9 @@ struct NullWork {
     // without missing values, Rao entropy over the pairs of present OTUs.
     CentredUpper cE, cY, cM, cSb, curT, curX, curR, curP;
     CentredUpper cT, cV, cZ, cX, cR, cG, cP, cF, cS, cSf;
-    std::vector<double> transposed, sums;
+    std::vector<double> transposed;
     std::vector<int> idx;
+    ProductWork product;
     std::unique_ptr<RaoPairTerms> raoSb, raoSf;
     bool fastX = false, fastP = false, fastB = false, fastRao = false, fastW = false, fastWcap = false;
     double **Brnd, **Urnd, **Srnd, **Qrnd, **Sf_rnd, **scoresPhylRnd;
@@ -263,6 +430,7 @@ struct NullWork {
     double **DTrnd, **DVrnd, **DZrnd, **DXrnd, **DPrnd, **DRrnd, **DGrnd, **DFrnd;
     double* div;
     double **regCoef, *regIntercept, **regFitted, *regR2, *regSS;
+    RegressionWork deviations;  // the regressions behind V and Z
 };
 
 NullStatistics::NullStatistics(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -360,19 +528,22 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         if (fastMantel && CA && CB && CA->valid && CB->valid) return Corr(*CA, *CB);
         return CompareData(r, a, b, A, B, DA, DB);
     };
+    const bool trace = r.printIntermPermResults && r.rndFile;
+    // The Mantel correlations read only the upper triangles; other measures and the trace
+    // read whole matrices.
+    const bool mirror = trace || !fastMantel;
     auto distances = [&](int p, double** A, double** D) {
         if (NoMissing(n, p, A, false))
-            EuclideanComplete(n, p, A, w.transposed, w.sums, D);
+            EuclideanComplete(n, p, A, w.transposed, D, mirror);
         else
             EucliDistMV(n, p, A, D);
     };
-    const bool trace = r.printIntermPermResults && r.rndFile;
 
     // 1-2. The trait side.
     if (taxa) {
         PermuteRows(o, nch, r.B, otu, w.Brnd);
         if (w.fastB && w.fastWcap) {
-            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd);
+            PermutedRowsProduct(n, o, nch, r.W_TCAP, r.B, otu, w.Trnd, w.product);
             for (int j = 0; j < nch; j++)
                 if (r.selectedTraits[j] != 1)
                     for (int i = 0; i < n; i++) w.Trnd[i][j] = 0.0;
@@ -382,8 +553,8 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         }
         // Scaled over all communities, as the observed T.
         NormalizeColsMV(n, nch, w.Trnd, w.Trnd);
-        SqDevPredicted(n, nch, r.nEnv, w.Trnd, r.E, w.Vrnd);
-        SqDevPredicted(n, nch, r.nAxesY, w.Trnd, r.scoresY, w.Zrnd);
+        SquaredDeviations(n, nch, r.nEnv, w.Trnd, r.E, w.Vrnd, w.deviations);
+        SquaredDeviations(n, nch, r.nAxesY, w.Trnd, r.scoresY, w.Zrnd, w.deviations);
     } else {
         PermuteRows(n, nch, r.T, site, w.Trnd);
         PermuteRows(n, nch, r.V, site, w.Vrnd);
@@ -425,14 +596,14 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     if (taxa) {
         if (trace || !(w.fastX && w.fastW)) PermuteRows(o, r.nTypes, r.U, otu, w.Urnd);
         if (w.fastX && w.fastW)
-            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd);
+            PermutedRowsProduct(n, o, r.nTypes, r.W_TDAP, r.U, otu, w.Xrnd, w.product);
         else
             MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTypes, r.W_TDAP, w.Urnd, w.Xrnd, nullptr,
                                              r.weight_OTUs, r.restrictRaoWithinOpt);
         if (phyl) {
             if (trace || !(w.fastP && w.fastW)) PermuteRows(o, r.nTaxa, r.Q, otu, w.Qrnd);
             if (w.fastP && w.fastW)
-                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd);
+                PermutedRowsProduct(n, o, r.nTaxa, r.W_TDAP, r.Q, otu, w.Prnd, w.product);
             else
                 MatrixProdSelectMV_Adjust_Weight(n, o, o, r.nTaxa, r.W_TDAP, w.Qrnd, w.Prnd, nullptr,
                                                  r.weight_OTUs, r.restrictRaoWithinOpt);
@@ -579,9 +750,9 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     }
     // 12.
     if (distancesNeeded) {
-        AbsoluteDifferences(n, w.Rrnd, w.DRrnd);
-        AbsoluteDifferences(n, w.Grnd, w.DGrnd);
-        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd);
+        AbsoluteDifferences(n, w.Rrnd, w.DRrnd, mirror);
+        AbsoluteDifferences(n, w.Grnd, w.DGrnd, mirror);
+        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd, mirror);
     }
     if (fastMantel) {
         w.cR.From(n, w.DRrnd);

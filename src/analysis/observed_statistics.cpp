@@ -7,12 +7,15 @@
 #include "numeric/arrays.h"
 #include "numeric/linear_models.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/missing_value.h"
 #include "numeric/partial_correlation.h"
 #include "numeric/printers.h"
 #include "numeric/standardization.h"
+#include "numeric/statistics.h"
 #include "numeric/sums_of_squares.h"
 #include "numeric/work_arrays.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <vector>
 
@@ -55,6 +58,31 @@ FunctionalPhyl_Stats_Lib_Input::~FunctionalPhyl_Stats_Lib_Input()
     free1D(G);
     free2D(anovaGroups, nEnv);
     free1D(regTotalSS);
+}
+
+void SquaredDeviations(int n, int nResp, int nFact, double** Y, double** F, double** Out,
+                       RegressionWork& work)
+{
+    auto complete = [n](int cols, double** A) {
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < cols; j++)
+                if (isMissing(A[i][j])) return false;
+        return true;
+    };
+    if (!complete(nResp, Y) || !complete(nFact, F)) {
+        SqDevPredicted(n, nResp, nFact, Y, F, Out);
+        return;
+    }
+    double** B = work.coefficients.rows(nFact > 0 ? nFact : 1, nResp);
+    double** fitted = work.fitted.rows(n, nResp);
+    work.intercepts.resize(size_t(nResp > 0 ? nResp : 1));
+    work.r2.resize(work.intercepts.size());
+    regression(n, nResp, nFact, Y, F, B, work.intercepts.data(), fitted, work.r2.data());
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < nResp; j++) {
+            const double d = Y[i][j] - fitted[i][j];
+            Out[i][j] = d * d;
+        }
 }
 
 bool UsesFuzzyDiversity(const PermTest_FunctionalPhyl_Correl_Input& rec)
@@ -217,8 +245,8 @@ bool FunctionalPhyl_Stats_Lib(PermTest_FunctionalPhyl_Correl_Input* rec,
     MatrixProdSelectMV_Adjust_Weight(n, r.nOTU, r.nOTU, nch, r.W_TCAP, r.B, s->T,
                                      r.selectedTraits, r.weight_OTUs);
     NormalizeColsMV(n, nch, s->T, s->T);
-    SqDevPredicted(n, nch, r.nEnv, s->T, r.E, s->V);
-    SqDevPredicted(n, nch, r.nAxesY, s->T, r.scoresY, s->Z);
+    SquaredDeviations(n, nch, r.nEnv, s->T, r.E, s->V, s->deviations);
+    SquaredDeviations(n, nch, r.nAxesY, s->T, r.scoresY, s->Z, s->deviations);
     // 3.
     if (distances) {
         Distances(n, nch, s->T, s->DT);
@@ -402,6 +430,57 @@ bool FunctionalPhyl_Stats_Lib(PermTest_FunctionalPhyl_Correl_Input* rec,
 
 namespace {
 
+// Res = Y (n x p) minus its regression on the leading principal components of C (n x q,
+// correlation scaling), at most (n - 2) / ratio of them: PCA_Regression_ResidualsSelect with
+// the test's work storage, step for step.
+void ResidualsOnComponents(ProcrustesWork& w, int n, int p, double** Y, int q, double** C,
+                           double** Res, double ratio)
+{
+    int axes = 0;
+    double** scores = w.axisScores.zeroed(q > 0 ? q : 1, n);
+    if (q > 0) {
+        double** Z = w.standardized.zeroed(q, n);
+        double** R = w.cross.zeroed(q, q);
+        for (int c = 0; c < q; c++)
+            for (int i = 0; i < n; i++) Z[c][i] = C[i][c];
+        CenterRowsMV(q, n, Z, Z);
+        NormalizeRowsMV(q, n, Z, Z);
+        CrossProductMV(q, n, Z, R);
+        // The principal components of the correlation matrix (as OrdinationLib_Scores forms
+        // them): the axes whose eigenvalue holds more than 1e-6 % of the positive total.
+        double** V = w.eigenvectors.zeroed(q, q);
+        w.eigenvalues.assign(size_t(q), 0.0);
+        double* lambda = w.eigenvalues.data();
+        EigenHouseholderQL_GSL_D(q, R, V, lambda, w.eigen);
+        double positive = 0;
+        for (int a = 0; a < q; a++)
+            if (lambda[a] > 0) positive += lambda[a];
+        while (axes < q && 100 * lambda[axes] / positive > 1e-6) axes++;
+        for (int a = 0; a < axes; a++) {
+            double ss = 0;
+            for (int l = 0; l < q; l++) ss += V[a][l] * V[a][l];
+            const double f = 1 / std::sqrt(ss);
+            for (int l = 0; l < q; l++) V[a][l] *= f;
+        }
+        CenterRowsMV(q, n, Z, Z);
+        NormalizeRowsMV(q, n, Z, Z);
+        for (int a = 0; a < axes; a++)
+            for (int k = 0; k < n; k++) {
+                double s = 0;
+                for (int l = 0; l < q; l++)
+                    if (Z[l][k] != missingValue) s += Z[l][k] * V[a][l];
+                scores[a][k] = s;
+            }
+    }
+    const double limit = (n - 2) / ratio;
+    int use = axes;
+    if (!(limit >= use)) use = limit > 0 ? static_cast<int>(limit) : 0;
+    double** S = w.predictors.zeroed(n, use > 0 ? use : 1);
+    for (int i = 0; i < n; i++)
+        for (int a = 0; a < use; a++) S[i][a] = scores[a][i];
+    Regression_ResidualsSelect(n, p, use, Y, S, Res, nullptr);
+}
+
 double PartialOver(ProcrustesWork& work, int n, int p1, int p2, double** X1, double** X2,
                    int method, double ratio, const MatrixCovariate* covariates, int count)
 {
@@ -422,8 +501,8 @@ double PartialOver(ProcrustesWork& work, int n, int p1, int p2, double** X1, dou
     double** R1 = work.residuals1.zeroed(n, p1 > 0 ? p1 : 1);
     double** R2 = work.residuals2.zeroed(n, p2 > 0 ? p2 : 1);
     if (count > 0) {
-        PCA_Regression_ResidualsSelect(n, p1, q, X1, C, R1, nullptr, 2, ratio);
-        PCA_Regression_ResidualsSelect(n, p2, q, X2, C, R2, nullptr, 2, ratio);
+        ResidualsOnComponents(work, n, p1, X1, q, C, R1, ratio);
+        ResidualsOnComponents(work, n, p2, X2, q, C, R2, ratio);
     }
     if (method == 2) return ProcrustesCoeff(n, p1, p2, R1, R2);
     if (method == 3) return RVcoeff(n, p1, p2, R1, R2);

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "analysis/test_record.h"
+#include "numeric/eigen.h"
 #include "numeric/work_arrays.h"
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 // Positions in FunctionalPhyl_Stats_Lib_Input::stat: the 26 statistics and the auxiliary
 // correlations that only serve to form partials.
@@ -21,11 +23,27 @@ enum : int {
 };
 }
 
-// Work storage of the partial Procrustes coefficients (the joined covariates and the two
-// residual matrices), grown on first use and kept for the test.
+// Work storage of the partial Procrustes coefficients (the joined covariates, the two residual
+// matrices, the principal components), grown on first use and kept for the test.
 struct ProcrustesWork {
     WorkMatrix covariates, residuals1, residuals2;
+    // The principal components of the covariates.
+    WorkMatrix standardized, cross, eigenvectors, axisScores, predictors;
+    std::vector<double> eigenvalues;
+    EigenWork eigen;
 };
+
+// Work storage of the regressions behind V and Z, kept for the test.
+struct RegressionWork {
+    WorkMatrix coefficients, fitted;
+    std::vector<double> intercepts, r2;
+};
+
+// Out = the squared deviations of the nResp columns of Y from their regression on the nFact
+// columns of F, as SqDevPredicted gives them; with the caller's work storage when no value
+// is missing (SqDevPredicted itself otherwise).
+void SquaredDeviations(int n, int nResp, int nFact, double** Y, double** F, double** Out,
+                       RegressionWork& work);
 
 // The work record of the evaluations of one test, allocated zero-filled for the record's
 // counts once per test and released with it; each evaluation overwrites what its mode
@@ -61,6 +79,7 @@ struct FunctionalPhyl_Stats_Lib_Input {
     double* regTotalSS;     // [nch+2]
     double totalSS = 0;
     std::unique_ptr<ProcrustesWork> procrustes;
+    RegressionWork deviations;
 
     int ncsm, nOTU, nch, nEnv;  // extents the arrays were allocated with
 };

@@ -82,7 +82,8 @@ void MaskedGowerCentring(int n, double** D, double** G, bool squareFirst,
         const double v = i <= j ? D[i][j] : D[j][i];
         return squareFirst ? v * v : v;
     };
-    std::vector<double> rowMean(n, 0.0), colMean(n, 0.0), rowCount(n, 0.0), colCount(n, 0.0);
+    thread_local std::vector<double> rowMean, colMean, rowCount, colCount;
+    for (auto* v : {&rowMean, &colMean, &rowCount, &colCount}) v->assign(size_t(n), 0.0);
     double grand = 0.0, count = 0.0;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
@@ -104,6 +105,31 @@ void MaskedGowerCentring(int n, double** D, double** G, bool squareFirst,
         for (int j = 0; j < n; j++)
             if (!masked[size_t(i) * n + j])
                 G[i][j] = -0.5 * (cell(i, j) - rowMean[i] - colMean[j] + grand);
+}
+
+// GowerMatrixCentering (upper triangle of D, squared when squareFirst, centred on its row and
+// grand means, mirrored) with the row means in the calling thread's storage: the permutation
+// tests centre in every iteration.
+void GowerCentring(int n, double** D, double** G, bool squareFirst)
+{
+    thread_local std::vector<double> q;
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) {
+            const double d = D[i][j];
+            G[i][j] = squareFirst ? d * d : d;
+        }
+    q.assign(size_t(n), 0.0);
+    double total = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) q[size_t(i)] += i <= j ? G[i][j] : G[j][i];
+    for (int i = 0; i < n; i++) {
+        total += q[size_t(i)];
+        q[size_t(i)] /= n;
+    }
+    const double g = total / (static_cast<double>(n) * n);
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) G[i][j] = -0.5 * (G[i][j] - q[size_t(i)] - q[size_t(j)] + g);
+    UpperToLowerMatrix(n, G);
 }
 
 // Trace of the product of A' and B (both n x p): sum of all a * b.
@@ -173,8 +199,8 @@ double RdMatrixCorr(int n, double** D1, double** D2, bool rdSquare)
         MaskedGowerCentring(n, D1, G1, rdSquare, masked);
         MaskedGowerCentring(n, D2, G2, rdSquare, masked);
     } else {
-        GowerMatrixCentering(n, D1, G1, rdSquare);
-        GowerMatrixCentering(n, D2, G2, rdSquare);
+        GowerCentring(n, D1, G1, rdSquare);
+        GowerCentring(n, D2, G2, rdSquare);
     }
     return PearsonOver([&](auto visit) {
         for (int i = 0; i < n; i++)
@@ -387,9 +413,23 @@ namespace {
 void StandardizedConfiguration(int n, int p, double** X, int q, double** out)
 {
     thread_local WorkMatrix centred;
+    thread_local std::vector<double> ss;
     double** Xc = centred.rows(n, p);
     CenterColsMV(n, p, X, Xc);
-    GowerStandardizationCols(n, p, Xc);
+    // GowerStandardizationCols with the column sums of squares in the thread's storage.
+    const double divisor = n - 1 != 0 ? n - 1 : 1;
+    ss.assign(size_t(p > 0 ? p : 0), 0.0);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < p; j++)
+            if (Xc[i][j] != missingValue) ss[size_t(j)] += Xc[i][j] * Xc[i][j];
+    double total = 0;
+    for (int j = 0; j < p; j++) total += ss[size_t(j)] / divisor;
+    if (total != 0) {
+        const double root = std::sqrt(total);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < p; j++)
+                if (Xc[i][j] != missingValue) Xc[i][j] /= root;
+    }
     for (int i = 0; i < n; i++)
         for (int j = 0; j < q; j++) out[i][j] = j < p ? Xc[i][j] : 0.0;
 }
@@ -415,8 +455,9 @@ double Procrustes(int n, int pa, double** A, int pb, double** B, double** R)
     double** U = workU.rows(q, q);
     double** V = workV.rows(q, q);
     thread_local std::vector<double> s;
+    thread_local SvdWork svd;  // the decomposition's storage, kept across the calls of a test
     s.assign(size_t(q), 0.0);
-    if (!SingValueDecomp(q, q, C, U, s.data(), V)) return 0.0;
+    if (!SingValueDecomp(q, q, C, U, s.data(), V, svd)) return 0.0;
     double coefficient = 0.0;
     for (double v : s) coefficient += v;
     if (R) {

@@ -196,25 +196,39 @@ void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, cons
                           double* Q, int* idx)
 {
     const int nSp = terms.Size();
+    thread_local std::vector<double> share;
+    thread_local std::vector<int> otu;
+    share.resize(size_t(nSp > 0 ? nSp : 1));
+    otu.resize(share.size());
     for (int c = 0; c < nComm; c++) {
         const double* p = X[c];
         int m = 0;
-        for (int j = 0; j < nSp; j++)
-            if (p[j] != 0.0) idx[m++] = j;
-        // A pair with a zero share adds a signed zero to every sum, which leaves it as it was.
-        double q = 0.0, sumAll = 0.0;
-        for (int a = 0; a < m; a++) {
-            const int j = idx[a];
-            const int oj = order ? order[j] - 1 : j;
-            for (int b = a + 1; b < m; b++) {
-                const int k = idx[b];
-                const double pp = p[j] * p[k];
-                sumAll += pp;
-                q += terms.Term(oj, order ? order[k] - 1 : k) * pp * 1.0;
-            }
+        for (int j = 0; j < nSp; j++) {  // without a branch: zeros are frequent and irregular
+            idx[m] = j;
+            m += p[j] != 0.0;
         }
-        const double sumValid = sumAll;
-        if (sumValid > 0.0 && sumAll > 0.0) q = q * sumAll / sumValid;
+        // The shares of the present OTUs and the rows of the table they are read from.
+        for (int a = 0; a < m; a++) {
+            share[size_t(a)] = p[idx[a]];
+            otu[size_t(a)] = order ? order[idx[a]] - 1 : idx[a];
+        }
+        // Pairs with a zero share add nothing. Per present OTU a, the sum over the OTUs after
+        // it in four partial sums, then weighted by its share. Every resemblance is known, so
+        // no pair is made up for.
+        double q = 0.0;
+        for (int a = 0; a < m; a++) {
+            const double* g = &terms.Term(otu[size_t(a)], 0);
+            double t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
+            int b = a + 1;
+            for (; b + 4 <= m; b += 4) {
+                t0 += g[otu[size_t(b)]] * share[size_t(b)];
+                t1 += g[otu[size_t(b + 1)]] * share[size_t(b + 1)];
+                t2 += g[otu[size_t(b + 2)]] * share[size_t(b + 2)];
+                t3 += g[otu[size_t(b + 3)]] * share[size_t(b + 3)];
+            }
+            for (; b < m; b++) t0 += g[otu[size_t(b)]] * share[size_t(b)];
+            q += share[size_t(a)] * ((t0 + t1) + (t2 + t3));
+        }
         Q[c] = terms.Doubled() ? 2.0 * q : q;
     }
 }

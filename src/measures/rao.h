@@ -52,7 +52,7 @@ public:
     bool Complete() const { return complete_; }
     int Size() const { return n_; }
     bool Doubled() const { return doubled_; }
-    double Term(int a, int b) const { return g_[size_t(a) * size_t(n_) + size_t(b)]; }
+    const double& Term(int a, int b) const { return g_[size_t(a) * size_t(n_) + size_t(b)]; }
 
 private:
     int n_;
@@ -60,9 +60,10 @@ private:
     std::vector<double> g_;
 };
 // RaoIndex_Weight_Matrix(nComm, nSp, X, D', Q, isDissim, sqrtD, NULL, false, false, raoForm) of
-// the table's D with D'[j][k] = D[order[j] - 1][order[k] - 1] (order NULL: D itself), bit for
-// bit, when the table is complete and X holds no missing value; only the pairs of nonzero
-// entries of each row are visited. idx is work storage of at least nSp entries.
+// the table's D with D'[j][k] = D[order[j] - 1][order[k] - 1] (order NULL: D itself), within
+// rounding (sums taken in another order), when the table is complete and X holds no missing
+// value; only the pairs of nonzero entries of each row are visited. idx is work storage of at
+// least nSp entries.
 void RaoIndexPresentPairs(const RaoPairTerms& terms, int nComm, double** X, const int* order,
                           double* Q, int* idx);
 

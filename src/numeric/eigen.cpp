@@ -98,6 +98,46 @@ void householderQL(int n, const double* const* A, double** V, double* lambda)
 
 }  // namespace
 
+EigenWork::~EigenWork() { Release(); }
+
+void EigenWork::Release()
+{
+    if (a) gsl_matrix_free(a);
+    if (evec) gsl_matrix_free(evec);
+    if (eval) gsl_vector_free(eval);
+    if (work) gsl_eigen_symmv_free(work);
+    a = evec = nullptr;
+    eval = nullptr;
+    work = nullptr;
+}
+
+void EigenWork::Fit(int n)
+{
+    if (n == n_ && a) return;
+    Release();
+    a = gsl_matrix_alloc(size_t(n), size_t(n));
+    evec = gsl_matrix_alloc(size_t(n), size_t(n));
+    eval = gsl_vector_alloc(size_t(n));
+    work = gsl_eigen_symmv_alloc(size_t(n));
+    n_ = n;
+}
+
+bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda,
+                              EigenWork& w)
+{
+    if (n <= 0) return true;
+    w.Fit(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) gsl_matrix_set(w.a, i, j, A[i][j]);
+    gsl_eigen_symmv(w.a, w.eval, w.evec, w.work);
+    gsl_eigen_symmv_sort(w.eval, w.evec, GSL_EIGEN_SORT_VAL_DESC);
+    for (int i = 0; i < n; i++) {
+        lambda[i] = gsl_vector_get(w.eval, i);
+        for (int j = 0; j < n; j++) V[i][j] = gsl_matrix_get(w.evec, j, i);
+    }
+    return noClearlyNegativeEigenvalue(n, lambda);
+}
+
 bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda)
 {
     if (n <= 0) return true;
@@ -185,22 +225,52 @@ double EigenRank(int p, const double* lambda)
     return count;
 }
 
-bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V)
+SvdWork::~SvdWork() { Release(); }
+
+void SvdWork::Release()
+{
+    if (a) gsl_matrix_free(a);
+    if (v) gsl_matrix_free(v);
+    if (s) gsl_vector_free(s);
+    if (work) gsl_vector_free(work);
+    a = v = nullptr;
+    s = work = nullptr;
+}
+
+void SvdWork::Fit(int m, int n)
+{
+    if (m == m_ && n == n_ && a) return;
+    Release();
+    a = gsl_matrix_alloc(size_t(m), size_t(n));
+    v = gsl_matrix_alloc(size_t(n), size_t(n));
+    s = gsl_vector_alloc(size_t(n));
+    work = gsl_vector_alloc(size_t(n));
+    m_ = m;
+    n_ = n;
+}
+
+bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V,
+                     SvdWork& w)
 {
     if (m < n || n <= 0) return false;
     HandleEventInfoWhere("SingValueDecomp");
-    GslMatrix a(m, n), v(n, n);
-    GslVector sv(n), work(n);
+    w.Fit(m, n);
     for (int i = 0; i < m; i++)
-        for (int j = 0; j < n; j++) gsl_matrix_set(a.m, i, j, A[i][j]);
-    if (gsl_linalg_SV_decomp(a.m, v.m, sv.v, work.v) != 0) return false;
+        for (int j = 0; j < n; j++) gsl_matrix_set(w.a, i, j, A[i][j]);
+    if (gsl_linalg_SV_decomp(w.a, w.v, w.s, w.work) != 0) return false;
     for (int i = 0; i < m; i++)
-        for (int j = 0; j < n; j++) U[i][j] = gsl_matrix_get(a.m, i, j);
+        for (int j = 0; j < n; j++) U[i][j] = gsl_matrix_get(w.a, i, j);
     for (int j = 0; j < n; j++) {
-        s[j] = gsl_vector_get(sv.v, j);
-        for (int k = 0; k < n; k++) V[j][k] = gsl_matrix_get(v.m, j, k);
+        s[j] = gsl_vector_get(w.s, j);
+        for (int k = 0; k < n; k++) V[j][k] = gsl_matrix_get(w.v, j, k);
     }
     return noClearlyNegativeEigenvalue(n, s);
+}
+
+bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V)
+{
+    SvdWork work;
+    return SingValueDecomp(m, n, A, U, s, V, work);
 }
 
 double BrokenStick(int k, int p)

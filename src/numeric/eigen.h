@@ -7,6 +7,10 @@
 // eigenvalue); they fill their results either way. Inputs are left untouched.
 #pragma once
 
+#include <gsl/gsl_eigen.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_vector.h>
+
 // Symmetric eigen-decomposition by GSL (Householder tridiagonalization and QL). A must be a
 // full symmetric n x n matrix; V (n x n) and lambda (n) are written.
 bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda);
@@ -19,6 +23,48 @@ double EigenRank(int p, const double* lambda);
 // s (n) the singular values descending and V (n x n) the right singular vectors as COLUMNS.
 // false, with nothing written, when the decomposition fails (m < n included).
 bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V);
+
+// The GSL storage of SingValueDecomp, kept by a caller that decomposes many matrices of one
+// size (a permutation test): reallocated only when the size changes.
+class SvdWork {
+public:
+    SvdWork() = default;
+    ~SvdWork();
+    SvdWork(const SvdWork&) = delete;
+    SvdWork& operator=(const SvdWork&) = delete;
+    // Storage for an m x n decomposition.
+    void Fit(int m, int n);
+    gsl_matrix *a = nullptr, *v = nullptr;
+    gsl_vector *s = nullptr, *work = nullptr;
+
+private:
+    void Release();
+    int m_ = 0, n_ = 0;
+};
+// The GSL storage of EigenHouseholderQL_GSL_D, kept by a caller that decomposes many
+// matrices of one size: reallocated only when the size changes.
+class EigenWork {
+public:
+    EigenWork() = default;
+    ~EigenWork();
+    EigenWork(const EigenWork&) = delete;
+    EigenWork& operator=(const EigenWork&) = delete;
+    void Fit(int n);
+    gsl_matrix *a = nullptr, *evec = nullptr;
+    gsl_vector* eval = nullptr;
+    gsl_eigen_symmv_workspace* work = nullptr;
+
+private:
+    void Release();
+    int n_ = 0;
+};
+// EigenHouseholderQL_GSL_D with the caller's work storage.
+bool EigenHouseholderQL_GSL_D(int n, const double* const* A, double** V, double* lambda,
+                              EigenWork& work);
+
+// SingValueDecomp with the caller's work storage.
+bool SingValueDecomp(int m, int n, const double* const* A, double** U, double* s, double** V,
+                     SvdWork& work);
 
 // Axis numbers k are 1-based; lambda holds p eigenvalues in descending order.
 // Broken-stick expectation for axis k of p: (1/p) sum_{i=k..p} 1/i.

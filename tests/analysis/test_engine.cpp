@@ -405,36 +405,49 @@ struct LargeData {
     ~LargeData() { gsl_rng_free(g); }
 };
 
-std::string LargeRunBytes(int threads, int opt_ro)
-{
-    Threads guard(threads);
+// The large data set and a record pointing at it.
+struct LargeSet {
     LargeData gen;
     Matrix W0 = gen.Fill(40, 30, 0.6), B = gen.Fill(30, 3, 0), E = gen.Fill(40, 2, 0), Y = gen.Fill(40, 30, 0);
     Matrix sY = gen.Fill(40, 2, 0), M = gen.Fill(30, 30, 0), sP = gen.Fill(30, 2, 0);
-    for (int j = 0; j < 30; j++) W0[(j * 7) % 40][j] += 0.3;  // every OTU present somewhere
-    Matrix W = UnitRows(W0);
-    Matrix Sb(30, 30), Sf(30, 30), U(30, 30);
-    for (int i = 0; i < 30; i++)
-        for (int j = 0; j < 30; j++) {
-            double diff = 0;
-            for (int t = 0; t < 3; t++) diff += std::fabs(B[i][t] - B[j][t]) / 3;
-            Sb[i][j] = 1 - diff;
-            Sf[i][j] = std::exp(-std::fabs(sP[i][0] - sP[j][0]));
-            U[i][j] = i == j;
-        }
+    Matrix W = Matrix(40, 30), Sb = Matrix(30, 30), Sf = Matrix(30, 30), U = Matrix(30, 30);
     Matrix DE = Euclid(E), DY = Euclid(Y);
-    std::vector<int> sel{1, 1, 1}, rel(40, 1), w(30, 1), nest(30, 1);
-    Matrix T(40, 5), X(40, 30), P(40, 30), V(40, 3), Z(40, 3);
-    std::vector<double> R(40), G(40), F(40);
+    std::vector<int> sel{1, 1, 1}, rel = std::vector<int>(40, 1), w = std::vector<int>(30, 1),
+                     nest = std::vector<int>(30, 1);
+    Matrix T = Matrix(40, 5), X = Matrix(40, 30), P = Matrix(40, 30), V = Matrix(40, 3), Z = Matrix(40, 3);
+    std::vector<double> R = std::vector<double>(40), G = R, F = R;
     PermTest_FunctionalPhyl_Correl_Input r;
-    r.niter = 60, r.nch = 3, r.selectedTraits = sel.data(), r.nOTU = 30, r.nAxesY = 2;
-    r.nTypes = r.nTaxa = 30, r.nEnv = 2, r.ncsm = 40, r.relSelect = rel.data(), r.nAxesPhyl = 2;
-    r.B = B.m, r.Sb = Sb.m, r.scoresPhyl = sP.m, r.Sf = Sf.m, r.E = E.m, r.U = U.m, r.Q = U.m;
-    r.DE = DE.m, r.DY = DY.m, r.W_TDAP = W.m, r.W_TCAP = W.m, r.Y = Y.m, r.scoresY = sY.m, r.M = M.m;
-    r.opt_ro = opt_ro, r.overfitFactorPCARegr = 2, r.includePhylogeny = true;
-    r.nestingMembershipOTUs = nest.data(), r.withinPlotPermDiversityOpt = true;
-    r.T = T.m, r.X = X.m, r.P = P.m, r.R = R.data(), r.G = G.data(), r.F = F.data(), r.V = V.m, r.Z = Z.m;
-    r.weight_OTUs = w.data();
+
+    explicit LargeSet(int opt_ro)
+    {
+        for (int j = 0; j < 30; j++) W0[(j * 7) % 40][j] += 0.3;  // every OTU present somewhere
+        Matrix unit = UnitRows(W0);
+        for (int i = 0; i < 40; i++)
+            for (int j = 0; j < 30; j++) W[i][j] = unit[i][j];
+        for (int i = 0; i < 30; i++)
+            for (int j = 0; j < 30; j++) {
+                double diff = 0;
+                for (int t = 0; t < 3; t++) diff += std::fabs(B[i][t] - B[j][t]) / 3;
+                Sb[i][j] = 1 - diff;
+                Sf[i][j] = std::exp(-std::fabs(sP[i][0] - sP[j][0]));
+                U[i][j] = i == j;
+            }
+        r.niter = 60, r.nch = 3, r.selectedTraits = sel.data(), r.nOTU = 30, r.nAxesY = 2;
+        r.nTypes = r.nTaxa = 30, r.nEnv = 2, r.ncsm = 40, r.relSelect = rel.data(), r.nAxesPhyl = 2;
+        r.B = B.m, r.Sb = Sb.m, r.scoresPhyl = sP.m, r.Sf = Sf.m, r.E = E.m, r.U = U.m, r.Q = U.m;
+        r.DE = DE.m, r.DY = DY.m, r.W_TDAP = W.m, r.W_TCAP = W.m, r.Y = Y.m, r.scoresY = sY.m, r.M = M.m;
+        r.opt_ro = opt_ro, r.overfitFactorPCARegr = 2, r.includePhylogeny = true;
+        r.nestingMembershipOTUs = nest.data(), r.withinPlotPermDiversityOpt = true;
+        r.T = T.m, r.X = X.m, r.P = P.m, r.R = R.data(), r.G = G.data(), r.F = F.data(), r.V = V.m, r.Z = Z.m;
+        r.weight_OTUs = w.data();
+    }
+};
+
+std::string LargeRunBytes(int threads, int opt_ro)
+{
+    Threads guard(threads);
+    LargeSet set(opt_ro);
+    PermTest_FunctionalPhyl_Correl_Input& r = set.r;
     InitRndNumberGenerator(2024);
     PermTest_FunctionalPhyl_Correl(&r);
     std::string bytes;
@@ -444,8 +457,8 @@ std::string LargeRunBytes(int threads, int opt_ro)
         add(block, sizeof(double) * nBlockStatistics);
     for (double v : {r.obsUM, r.pValueUM, r.sesUM, r.expectedUM, r.lowerLimitUM, r.upperLimitUM, r.asymPValueUM})
         add(&v, sizeof v);
-    for (int i = 0; i < 40; i++) add(T[i], sizeof(double) * 3), add(X[i], sizeof(double) * 30);
-    add(R.data(), sizeof(double) * 40);
+    for (int i = 0; i < 40; i++) add(set.T[i], sizeof(double) * 3), add(set.X[i], sizeof(double) * 30);
+    add(set.R.data(), sizeof(double) * 40);
     // The generator stands where the one-thread run leaves it.
     const unsigned long next = gsl_rng_get(::r);
     add(&next, sizeof next);
@@ -453,6 +466,23 @@ std::string LargeRunBytes(int threads, int opt_ro)
 }
 
 }  // namespace
+
+TEST(PermutationEngine, LargeNullDataEqualToTheObservedGiveTheObservedStatistics)
+{
+    // 40 communities: the blocked distances and products of the null data against the
+    // evaluation's routines, with an OTU list that stays the identity.
+    LargeSet set(1);
+    for (int i = 0; i < 30; i++) set.nest[size_t(i)] = i + 1;
+    set.r.optRestrictPermutNullModel = 1;
+    set.r.withinPlotPermDiversityOpt = false;
+    PermTest_FunctionalPhyl_Correl(&set.r);
+    for (int k = 0; k < st::count; k++) {
+        if (k == st::GE || k == st::RE_G) continue;
+        const StatisticResults a = ResultsOf(set.r, k);
+        EXPECT_NEAR(a.observed, a.lower, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+        EXPECT_NEAR(a.observed, a.upper, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+    }
+}
 
 TEST(PermutationEngine, SameSeedSameRecordAtOneAndEightThreads)
 {
@@ -690,4 +720,101 @@ TEST(PermutationEngine, RandomResultsFileOnlyWhenAsked)
             EXPECT_EQ(0, memcmp(quiet.sesValue, rec.sesValue, sizeof rec.sesValue));
         }
     }
+}
+
+TEST(PermutationEngine, NullDataEqualToTheObservedGiveTheObservedStatistics)
+{
+    // Every OTU its own nesting group keeps the OTU list the identity: the null T, X, P, R, F
+    // are the observed ones, so every statistic that G does not enter has the observed value
+    // as its null value (the fast forms agree with the evaluation's routines).
+    const struct {
+        int opt_ro;
+        char corr;
+        bool within;
+    } modes[] = {{1, 'm', false}, {1, 'm', true}, {1, 'r', false}, {2, 'm', false}, {3, 'm', false}};
+    for (const auto& mode : modes) {
+        const bool within = mode.within;
+        SCOPED_TRACE(std::to_string(mode.opt_ro) + mode.corr + (within ? " within" : ""));
+        Data d;
+        d.nesting = {1, 2, 3, 4, 5};
+        PermTest_FunctionalPhyl_Correl_Input rec = d.Record(6, mode.opt_ro, mode.corr, true);
+        rec.optRestrictPermutNullModel = 1;
+        rec.withinPlotPermDiversityOpt = within;
+        PermTest_FunctionalPhyl_Correl(&rec);
+        for (int k = 0; k < st::count; k++) {
+            if (k == st::GE || k == st::RE_G) continue;
+            // The within-plot shuffle still permutes the present OTUs of each community.
+            const bool diversity = k == st::RE || k == st::RY || k == st::FE || k == st::XE_TR || k == st::XY_TR;
+            if (within && diversity) continue;
+            const StatisticResults a = ResultsOf(rec, k);
+            EXPECT_NEAR(a.observed, a.lower, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+            EXPECT_NEAR(a.observed, a.upper, 1e-12 * std::max(1.0, std::fabs(a.observed))) << statisticCatalogue[k].label;
+            EXPECT_EQ(1.0, a.p) << statisticCatalogue[k].label;
+        }
+    }
+}
+
+namespace {
+
+// RV coefficient of two configurations from its definition: tr(AA'BB') / sqrt(tr(AA'AA')
+// tr(BB'BB')) with the columns centred.
+double RV(const Matrix& A0, const Matrix& B0)
+{
+    auto centred = [](const Matrix& M) {
+        Matrix C(M);
+        for (int j = 0; j < M.cols; j++) {
+            double m = 0;
+            for (int i = 0; i < M.rows; i++) m += M[i][j];
+            for (int i = 0; i < M.rows; i++) C[i][j] = M[i][j] - m / M.rows;
+        }
+        return C;
+    };
+    auto gram = [](const Matrix& C) {
+        Matrix G(C.rows, C.rows);
+        for (int i = 0; i < C.rows; i++)
+            for (int k = 0; k < C.rows; k++)
+                for (int j = 0; j < C.cols; j++) G[i][k] += C[i][j] * C[k][j];
+        return G;
+    };
+    const Matrix GA = gram(centred(A0)), GB = gram(centred(B0));
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 0; i < GA.rows; i++)
+        for (int k = 0; k < GA.rows; k++) ab += GA[i][k] * GB[i][k], aa += GA[i][k] * GA[i][k], bb += GB[i][k] * GB[i][k];
+    return ab / std::sqrt(aa * bb);
+}
+
+}  // namespace
+
+TEST(PermutationEngine, RVCoefficientsUnderTheTaxaShuffleEqualABruteForceLoop)
+{
+    Data d;
+    PermTest_FunctionalPhyl_Correl_Input rec = d.Record(30, 3, 'm', false);
+    InitRndNumberGenerator(21);
+    PermTest_FunctionalPhyl_Correl(&rec);
+    EXPECT_EQ('v', rec.opt_MatrixCorr);
+
+    InitRndNumberGenerator(21);
+    const Side o = Observed(d);
+    std::vector<int> otu{1, 2, 3, 4, 5}, site{1, 2, 3, 4, 5, 6}, all(5, 1);
+    const int ks[] = {st::TE, st::XE, st::XE_T, st::VE, st::RE, st::RE_G};
+    auto statistics = [&](const Side& s) {
+        const Matrix R = Column(s.R), G = Column(s.G);
+        const double TE = RV(s.T, d.E), XE = RV(s.X, d.E), XT = RV(s.X, s.T), RE = RV(R, d.E),
+                     RG = RV(G, R), GE = RV(G, d.E);
+        return std::vector<double>{TE, XE, Partial(XE, XT, TE), RV(s.V, d.E), RE, Partial(RE, RG, GE)};
+    };
+    const std::vector<double> observed = statistics(o);
+    std::vector<std::vector<double>> nulls(6);
+    for (int i = 0; i < 29; i++) {
+        RndListSelect(5, otu.data(), all.data());
+        RndListSpecified(6, site.data());
+        Matrix T = UnitColumns(Product(d.W_TCAP, Rows(d.B, otu)));
+        Matrix V = SquaredResiduals(T, d.E), Z = SquaredResiduals(T, d.scoresY);
+        const Side n(std::move(T), std::move(V), std::move(Z), Product(d.W_TDAP, Rows(d.U, otu)),
+                     Product(d.W_TDAP, Rows(d.Q, otu)), Rao(d.W_TCAP, RowsCols(d.Sb, otu), false, false),
+                     Entries(o.G, site), Rao(d.W_TCAP, RowsCols(d.Sf, otu), false, false));
+        const std::vector<double> v = statistics(n);
+        for (size_t c = 0; c < 6; c++) nulls[c].push_back(v[c]);
+    }
+    for (size_t c = 0; c < 6; c++) ExpectResults(rec, ks[c], Expected(observed[c], nulls[c], ks[c], false, false));
 }

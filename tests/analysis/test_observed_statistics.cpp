@@ -297,3 +297,39 @@ TEST(ObservedStatistics, FuzzyWeightedDiversityNeedsOneTypePerOTU)
     }
     EXPECT_GT(fromW.s->Rcol[0][0], 0.0);
 }
+
+TEST(ObservedStatistics, AMissingEnvironmentalValueLeavesItsCommunityOutOfTheRegressionOnE)
+{
+    // Community 3 lacks variable 2: V is fitted on the five others and is missing there; its
+    // distances to the others then have no common variable and are 0 (EucliDistMV). The
+    // caller's DE leaves the unknown variable out of that community's distances.
+    Evaluation e(1, 'm', false, [](Data& d, PermTest_FunctionalPhyl_Correl_Input&) {
+        d.E[2][1] = -999;
+        for (int i = 0; i < 6; i++)
+            for (int k = 0; k < 6; k++) {
+                double s = 0;
+                for (int j = 0; j < 2; j++)
+                    if (d.E[i][j] != -999 && d.E[k][j] != -999) s += (d.E[i][j] - d.E[k][j]) * (d.E[i][j] - d.E[k][j]);
+                d.DE[i][k] = std::sqrt(s);
+            }
+    });
+    Reference f;
+    Matrix T5(5, 2), E5(5, 2);
+    const int rows[5] = {0, 1, 3, 4, 5};
+    for (int a = 0; a < 5; a++)
+        for (int j = 0; j < 2; j++) T5[a][j] = f.T[rows[a]][j], E5[a][j] = e.d.E[rows[a]][j];
+    const Matrix V5 = SquaredResiduals(T5, E5);
+    Matrix DV(6, 6);
+    for (int a = 0; a < 5; a++) {
+        for (int j = 0; j < 2; j++) EXPECT_NEAR(V5[a][j], e.s->V[rows[a]][j], 1e-12);
+        for (int b = 0; b < 5; b++) {
+            double s = 0;
+            for (int j = 0; j < 2; j++) s += (V5[a][j] - V5[b][j]) * (V5[a][j] - V5[b][j]);
+            DV[rows[a]][rows[b]] = std::sqrt(s);
+        }
+    }
+    EXPECT_EQ(-999, e.s->V[2][0]);
+    ExpectNear(Mantel(DV, e.d.DE), e[ev::VE], "VE");
+    ExpectNear(Mantel(f.DT, e.d.DE), e[ev::TE], "TE");
+    ExpectNear(Mantel(f.DR, e.d.DE), e[ev::RE], "RE");
+}

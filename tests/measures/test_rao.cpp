@@ -217,3 +217,33 @@ TEST(Rao, LocalContributionsAndNearestNeighbours)
     NNCRD(1, one.m, one.m, out);
     EXPECT_TRUE(std::isnan(out[0]));
 }
+
+TEST(RaoPresentPairs, EqualsTheMatrixFormOnThePermutedResemblance)
+{
+    // Sparse compositions (a negative value too, as after centring) and a similarity read
+    // through an OTU order; every form of the pair term.
+    const Matrix X{{0.2, 0, 0.5, 0, 0.3}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 0}, {0.4, -0.1, 0.3, 0.2, 0.2}};
+    const Matrix S{{1, 0.8, 0.3, 0.5, 0.1}, {0.8, 1, 0.4, 0.2, 0.6}, {0.3, 0.4, 1, 0.7, 0.2},
+                   {0.5, 0.2, 0.7, 1, 0.9}, {0.1, 0.6, 0.2, 0.9, 1}};
+    const int order[5] = {3, 5, 1, 2, 4};
+    Matrix P(5, 5);
+    for (int j = 0; j < 5; j++)
+        for (int k = 0; k < 5; k++) P[j][k] = S[order[j] - 1][order[k] - 1];
+    int idx[5];
+    for (bool isDissim : {false, true})
+        for (bool sqrtD : {false, true})
+            for (bool raoForm : {false, true}) {
+                std::vector<double> expected(4), actual(4, -1);
+                RaoIndex_Weight_Matrix(4, 5, X.m, P.m, expected.data(), isDissim, sqrtD, nullptr, false,
+                                       false, raoForm);
+                const RaoPairTerms terms(5, S.m, isDissim, sqrtD, raoForm);
+                ASSERT_TRUE(terms.Complete());
+                RaoIndexPresentPairs(terms, 4, X.m, order, actual.data(), idx);
+                for (int c = 0; c < 4; c++)
+                    EXPECT_NEAR(expected[size_t(c)], actual[size_t(c)], 1e-15) << isDissim << sqrtD << raoForm;
+            }
+    // A missing resemblance leaves the table incomplete: the caller takes the matrix form.
+    Matrix M(S);
+    M[0][3] = kMissing;
+    EXPECT_FALSE(RaoPairTerms(5, M.m, false, false, true).Complete());
+}
