@@ -101,6 +101,19 @@ void PrintSubsetSimilarity(FILE* st, int k, const int* traits, double** S);
 void PrintBelonging(FILE* st, int g, double** U);
 // The phylogeny, the taxa partition, Q, P and DP.
 void PrintPhylogenyStructures(FILE* st, const RankingInputs& in);
+// The opening of the structures file: DE between the sampling units (named units, e.g.
+// "communities"), the phylogeny structures when asked, and the trait matrix B'.
+void PrintStructuresSetUp(FILE* st, const RankingInputs& in, const char* units, bool phylogeny);
+
+// Marks the subset's traits in sel (1 selected, 0 not). False, leaving sel as it was, when a
+// trait of the subset has weight 0 or there are fewer than two OTU types: such a subset is
+// not evaluated.
+bool SelectSubsetTraits(int k, const int* traits, int g, std::vector<int>& sel);
+// The similarity S between OTUs over the selected traits (Gower average, both triangles
+// filled; written to st unless st is null) and the belonging U of the OTUs to the g types:
+// fuzzy from S when fuzzy is 3, crisp otherwise.
+void FormSubsetBelonging(const RankingInputs& in, int k, const int* traits, const int* sel, int g, double** S,
+                         double** U, FILE* st);
 
 // Community resemblance option for the D matrices that the dialogue may not have asked
 // (DY, DP): the stored option when it is 6 to 10, else 6 (Euclidean distance).
@@ -112,6 +125,9 @@ void WriteRankingHeadingTop(FILE* f);
 // "Correlation measure: ..." and, for matrix correlations, the Mantel or Rd line and whether
 // the distances were squared.
 void WriteCorrelationMeasure(FILE* f);
+// "Fuzzy transformation: ..." and, for matrix correlations, the resemblance option between
+// communities: how the composition of types X is formed and compared.
+void WriteTypesCompositionOptions(FILE* f);
 // Some trait has weight 0 (is left out of the analysis).
 bool SomeTraitUnused();
 // "Gower ... binary traits? yes" for countDoubleAbsence 1, "not" for any other value.
