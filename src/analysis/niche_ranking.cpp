@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include "analysis/ranking_common.h"
 #include "analysis/trait_helpers.h"
 #include "measures/matrix_comparison.h"
@@ -258,9 +256,8 @@ void NicheRanking::Run(FILE* body, FILE* st, std::vector<double>& best, std::vec
     bestTraits.assign(best.size(), {});
     BestList listA, listB;
 
-    const int threads = st ? 1 : std::max(1, omp_get_max_threads());
-    std::vector<std::unique_ptr<Workspace>> work;
-    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g_, 1)));
+    const int threads = RankingThreads(st != nullptr);
+    const auto work = RankingWorkspaces<Workspace>(threads, g_);
     // Correlations that are not computed keep their earlier values: with one workspace per
     // thread they would depend on the thread, so such runs evaluate on one thread.
     const int used = Computes() ? threads : 1;

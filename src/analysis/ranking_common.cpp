@@ -399,6 +399,8 @@ void FormSubsetBelonging(const RankingInputs& in, int k, const int* traits, cons
         CrispBelonging(tcst, g, partition_OTUs, U);
 }
 
+int RankingThreads(bool structures) { return structures ? 1 : std::max(1, omp_get_max_threads()); }
+
 namespace ranking_detail {
 
 int NextSubsets(int nTraits, int k, int max, bool first, int* out, bool* done)

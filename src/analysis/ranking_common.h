@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,18 @@ FILE* CreateRankingFile(const char* name);
 // Creates the empty random-results file when the preferences ask for it (null otherwise);
 // one that cannot be created ends the run with status 1.
 FILE* CreateRandomResultsFile();
+
+// The threads a ranking evaluates on: one when the structures file is written (its blocks
+// follow the enumeration), else every thread available.
+int RankingThreads(bool structures);
+// One set of work arrays per thread of the search, each built as Workspace(max(g, 1)).
+template <class Workspace>
+std::vector<std::unique_ptr<Workspace>> RankingWorkspaces(int threads, int g)
+{
+    std::vector<std::unique_ptr<Workspace>> work;
+    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g, 1)));
+    return work;
+}
 
 // Runs the search over every subset of nTraits items with kMin .. kMax items, in the
 // order of PermuteArray (sizes ascending). evaluate(traits, k, thread, result) computes

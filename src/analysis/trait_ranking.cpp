@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include "analysis/observed_statistics.h"
 #include "analysis/ranking_common.h"
 #include "analysis/trait_helpers.h"
@@ -302,9 +300,8 @@ void TraitRanking::Run(FILE* rank, FILE* st)
     std::vector<std::vector<int>> bestTraits(best.size());
     BestList list;
 
-    const int threads = st ? 1 : std::max(1, omp_get_max_threads());
-    std::vector<std::unique_ptr<Workspace>> work;
-    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g_, 1)));
+    const int threads = RankingThreads(st != nullptr);
+    const auto work = RankingWorkspaces<Workspace>(threads, g_);
 
     auto printSize = [&](int k) {
         if (bestTraits[size_t(k)].empty())
