@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "analysis/functional_data.h"
 #include "analysis/settings_dialogue.h"
@@ -161,6 +163,26 @@ void WriteHeading(const FunctionalAnalysisData& d)
     }
 }
 
+// The principal coordinates of n objects from their resemblance D (and the p data columns of
+// X, when X is not null), D read as OrdinationLib_D's resemblance `form`: the first maxAxes
+// axes (all when there are fewer) as an n x axes matrix of owner, objects in rows.
+double** PrincipalCoordinates(MatrixOwner& owner, int n, int p, double** X, double** D, int form, int maxAxes,
+                              int* axes)
+{
+    MatrixOwner scratch;
+    double** V = scratch.Make(n, n);
+    double** scores = scratch.Make(n, n);
+    std::vector<double> lambda(size_t(std::max(n, 1)));
+    bool ok = false;
+    int nAxes = 0;
+    OrdinationLib_D(n, p, X, D, V, scores, &nAxes, lambda.data(), &ok, 1, form, 1);
+    *axes = std::min(nAxes, maxAxes);
+    double** kept = owner.Make(n, *axes);
+    for (int i = 0; i < n; i++)
+        for (int a = 0; a < *axes; a++) kept[i][a] = scores[a][i];
+    return kept;
+}
+
 void PreparePhylogeny(FunctionalAnalysisData& d)
 {
     FILE* f = d.print;
@@ -171,20 +193,8 @@ void PreparePhylogeny(FunctionalAnalysisData& d)
         CopyMatrix(tcst, nClados, phylogenyData, variables);
         GowerMVOpt(tcst, nClados, phylogenyVarType, variables, phylogenyRese, nullptr, nullptr, 0);
     }
-    {
-        MatrixOwner scratch;
-        double** V = scratch.Make(tcst, tcst);
-        double** scores = scratch.Make(tcst, tcst);
-        std::vector<double> lambda(size_t(std::max(tcst, 1)));
-        bool ok = false;
-        int nAxes = 0;
-        OrdinationLib_D(tcst, tcst, nullptr, phylogenyRese, V, scores, &nAxes, lambda.data(), &ok, 1,
-                        d.SfIsDissim ? 3 : 5, 1);
-        d.nAxesPhyl = nAxes;
-        d.scoresPhyl = d.owner.Make(tcst, nAxes);
-        for (int i = 0; i < tcst; i++)
-            for (int a = 0; a < nAxes; a++) d.scoresPhyl[i][a] = scores[a][i];
-    }
+    d.scoresPhyl = PrincipalCoordinates(d.owner, tcst, tcst, nullptr, phylogenyRese, d.SfIsDissim ? 3 : 5,
+                                        std::numeric_limits<int>::max(), &d.nAxesPhyl);
     if (printDetail == 1) {
         std::fprintf(f, "\nPCoA scores based on the phylogenetic resemblance matrix with %d OTUs by %d ordination dimensions: \n",
                      tcst, d.nAxesPhyl);
@@ -372,19 +382,7 @@ void PFTs_ScalingUp()
     d.M = d.owner.Make(tcst, tcst);
     d.DY = d.owner.Make(ncsm, ncsm);
     FormBealsSmoothing(d);
-    {
-        MatrixOwner scratch;
-        double** V = scratch.Make(ncsm, ncsm);
-        double** scores = scratch.Make(ncsm, ncsm);
-        std::vector<double> lambda(size_t(std::max(ncsm, 1)));
-        bool ok = false;
-        int nAxes = 0;
-        OrdinationLib_D(ncsm, tcst, d.Y, d.DY, V, scores, &nAxes, lambda.data(), &ok, 1, 3, 1);
-        d.nAxesY = std::min(nAxes, nPCOA_Y_for_Z);
-        d.scoresY = d.owner.Make(ncsm, d.nAxesY);
-        for (int c = 0; c < ncsm; c++)
-            for (int a = 0; a < d.nAxesY; a++) d.scoresY[c][a] = scores[a][c];
-    }
+    d.scoresY = PrincipalCoordinates(d.owner, ncsm, tcst, d.Y, d.DY, 3, nPCOA_Y_for_Z, &d.nAxesY);
 
     d.Sb = d.owner.Make(tcst, tcst);
     for (int i = 0; i < tcst; i++) d.Sb[i][i] = 1.0;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include "analysis/ranking_common.h"
 #include "analysis/trait_helpers.h"
 #include "measures/matrix_comparison.h"
@@ -145,11 +143,7 @@ void NicheRanking::Evaluate(const int* traits, int k, Workspace& w, Result& r, F
 {
     r.evaluated = false;
     r.line.clear();
-    for (int i = 0; i < k; i++)
-        if (!(weight[traits[i] - 1] > 0)) return;
-    if (g_ < 2) return;
-    std::fill(w.sel.begin(), w.sel.end(), 0);
-    for (int i = 0; i < k; i++) w.sel[size_t(traits[i] - 1)] = 1;
+    if (!SelectSubsetTraits(k, traits, g_, w.sel)) return;
     double* v = w.v;
     const bool computes = Computes();
 
@@ -162,14 +156,7 @@ void NicheRanking::Evaluate(const int* traits, int k, Workspace& w, Result& r, F
     if (st) PrintCommunityResemblance(st, "Resemblance matrix between communities based on selected traits (matrix T):\n", w.DT);
     if (computes) v[PT] = Corr(in_.DP, w.DT);
 
-    gower_similarityAverage(nch, tcst, in_.cache, w.S, w.sel.data());
-    UpperToLowerMatrix(tcst, static_cast<double**>(w.S));
-    if (st) PrintSubsetSimilarity(st, k, traits, w.S);
-
-    if (fuzzy == 3)
-        FuzzyBelonging(tcst, g_, w.S, partition_OTUs, w.U, false);
-    else
-        CrispBelonging(tcst, g_, partition_OTUs, w.U);
+    FormSubsetBelonging(in_, k, traits, w.sel.data(), g_, w.S, w.U, st);
     MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, g_, in_.W0, w.U, w.X, nullptr, weight_OTUs);
     if (st) {
         PrintBelonging(st, g_, w.U);
@@ -249,10 +236,7 @@ void NicheRanking::WriteHeading(FILE* f) const
     } else {
         std::fprintf(f, "All traits were considered in the computation of Gower similarity index between populations.\n");
     }
-    std::fprintf(f, "Fuzzy transformation: %s\n", fuzzy >= 0 && fuzzy <= 3 ? fuzzyInfo[fuzzy] : "");
-    if (opt_ro == 1)
-        std::fprintf(f, "Resemblance option between communities: %s\n",
-                     rese_opt >= 1 && rese_opt <= 12 ? rese_optInfo[rese_opt - 1] : "");
+    WriteTypesCompositionOptions(f);
     WriteCorrelationMeasure(f);
     if (printRankIntermedResults == 'y') {
         std::fprintf(f, "\n%-*s\t", sDigits + 6, "TRC");
@@ -263,14 +247,7 @@ void NicheRanking::WriteHeading(FILE* f) const
 void NicheRanking::Run(FILE* body, FILE* st, std::vector<double>& best, std::vector<int>& bestTypes,
                        std::vector<std::vector<int>>& bestTraits)
 {
-    if (st) {
-        std::fprintf(st, "Resemblance matrix between %d relevés based on %d environmental variables:\n", ncsm, in_.nE);
-        PrintLowerHalfMatrixTab(st, ncsm, in_.DE, sDigits);
-        PrintPhylogenyStructures(st, in_);
-        std::fprintf(st, "\nTrait matrix with %d OTUs by %d traits: \n", tcst, nch);
-        PrintMatrix(st, tcst, nch, in_.Bp, sDigits, 0);
-        std::fprintf(st, "\n");
-    }
+    if (st) PrintStructuresSetUp(st, in_, "relevés", true);
     WriteHeading(body);
 
     const int kMax = nMaxTraitsChRank;
@@ -279,9 +256,8 @@ void NicheRanking::Run(FILE* body, FILE* st, std::vector<double>& best, std::vec
     bestTraits.assign(best.size(), {});
     BestList listA, listB;
 
-    const int threads = st ? 1 : std::max(1, omp_get_max_threads());
-    std::vector<std::unique_ptr<Workspace>> work;
-    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g_, 1)));
+    const int threads = RankingThreads(st != nullptr);
+    const auto work = RankingWorkspaces<Workspace>(threads, g_);
     // Correlations that are not computed keep their earlier values: with one workspace per
     // thread they would depend on the thread, so such runs evaluate on one thread.
     const int used = Computes() ? threads : 1;

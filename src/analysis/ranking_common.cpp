@@ -245,6 +245,14 @@ void WriteCorrelationMeasure(FILE* f)
     std::fprintf(f, squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n");
 }
 
+void WriteTypesCompositionOptions(FILE* f)
+{
+    std::fprintf(f, "Fuzzy transformation: %s\n", fuzzy >= 0 && fuzzy <= 3 ? fuzzyInfo[fuzzy] : "");
+    if (opt_ro == 1)
+        std::fprintf(f, "Resemblance option between communities: %s\n",
+                     rese_opt >= 1 && rese_opt <= 12 ? rese_optInfo[rese_opt - 1] : "");
+}
+
 bool SomeTraitUnused()
 {
     for (int j = 0; j < nch; j++)
@@ -358,6 +366,40 @@ void PrintPhylogenyStructures(FILE* st, const RankingInputs& in)
                      "weighted by their phylogeny:\n");
     PrintLowerHalfMatrixTab(st, ncsm, in.DP, sDigits);
 }
+
+void PrintStructuresSetUp(FILE* st, const RankingInputs& in, const char* units, bool phylogeny)
+{
+    std::fprintf(st, "Resemblance matrix between %d %s based on %d environmental variables:\n", ncsm, units, in.nE);
+    PrintLowerHalfMatrixTab(st, ncsm, in.DE, sDigits);
+    if (phylogeny) PrintPhylogenyStructures(st, in);
+    std::fprintf(st, "\nTrait matrix with %d OTUs by %d traits: \n", tcst, nch);
+    PrintMatrix(st, tcst, nch, in.Bp, sDigits, 0);
+    std::fprintf(st, "\n");
+}
+
+bool SelectSubsetTraits(int k, const int* traits, int g, std::vector<int>& sel)
+{
+    for (int i = 0; i < k; i++)
+        if (!(weight[traits[i] - 1] > 0)) return false;
+    if (g < 2) return false;
+    std::fill(sel.begin(), sel.end(), 0);
+    for (int i = 0; i < k; i++) sel[size_t(traits[i] - 1)] = 1;
+    return true;
+}
+
+void FormSubsetBelonging(const RankingInputs& in, int k, const int* traits, const int* sel, int g, double** S,
+                         double** U, FILE* st)
+{
+    gower_similarityAverage(nch, tcst, in.cache, S, sel);
+    UpperToLowerMatrix(tcst, S);
+    if (st) PrintSubsetSimilarity(st, k, traits, S);
+    if (fuzzy == 3)
+        FuzzyBelonging(tcst, g, S, partition_OTUs, U, false);
+    else
+        CrispBelonging(tcst, g, partition_OTUs, U);
+}
+
+int RankingThreads(bool structures) { return structures ? 1 : std::max(1, omp_get_max_threads()); }
 
 namespace ranking_detail {
 

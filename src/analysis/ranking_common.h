@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,19 @@ void PrintSubsetSimilarity(FILE* st, int k, const int* traits, double** S);
 void PrintBelonging(FILE* st, int g, double** U);
 // The phylogeny, the taxa partition, Q, P and DP.
 void PrintPhylogenyStructures(FILE* st, const RankingInputs& in);
+// The opening of the structures file: DE between the sampling units (named units, e.g.
+// "communities"), the phylogeny structures when asked, and the trait matrix B'.
+void PrintStructuresSetUp(FILE* st, const RankingInputs& in, const char* units, bool phylogeny);
+
+// Marks the subset's traits in sel (1 selected, 0 not). False, leaving sel as it was, when a
+// trait of the subset has weight 0 or there are fewer than two OTU types: such a subset is
+// not evaluated.
+bool SelectSubsetTraits(int k, const int* traits, int g, std::vector<int>& sel);
+// The similarity S between OTUs over the selected traits (Gower average, both triangles
+// filled; written to st unless st is null) and the belonging U of the OTUs to the g types:
+// fuzzy from S when fuzzy is 3, crisp otherwise.
+void FormSubsetBelonging(const RankingInputs& in, int k, const int* traits, const int* sel, int g, double** S,
+                         double** U, FILE* st);
 
 // Community resemblance option for the D matrices that the dialogue may not have asked
 // (DY, DP): the stored option when it is 6 to 10, else 6 (Euclidean distance).
@@ -112,6 +126,9 @@ void WriteRankingHeadingTop(FILE* f);
 // "Correlation measure: ..." and, for matrix correlations, the Mantel or Rd line and whether
 // the distances were squared.
 void WriteCorrelationMeasure(FILE* f);
+// "Fuzzy transformation: ..." and, for matrix correlations, the resemblance option between
+// communities: how the composition of types X is formed and compared.
+void WriteTypesCompositionOptions(FILE* f);
 // Some trait has weight 0 (is left out of the analysis).
 bool SomeTraitUnused();
 // "Gower ... binary traits? yes" for countDoubleAbsence 1, "not" for any other value.
@@ -123,6 +140,18 @@ FILE* CreateRankingFile(const char* name);
 // Creates the empty random-results file when the preferences ask for it (null otherwise);
 // one that cannot be created ends the run with status 1.
 FILE* CreateRandomResultsFile();
+
+// The threads a ranking evaluates on: one when the structures file is written (its blocks
+// follow the enumeration), else every thread available.
+int RankingThreads(bool structures);
+// One set of work arrays per thread of the search, each built as Workspace(max(g, 1)).
+template <class Workspace>
+std::vector<std::unique_ptr<Workspace>> RankingWorkspaces(int threads, int g)
+{
+    std::vector<std::unique_ptr<Workspace>> work;
+    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g, 1)));
+    return work;
+}
 
 // Runs the search over every subset of nTraits items with kMin .. kMax items, in the
 // order of PermuteArray (sizes ascending). evaluate(traits, k, thread, result) computes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "analysis/statistics_catalogue.h"
@@ -482,46 +483,43 @@ void WriteOrdinations(FILE* f, FunctionalAnalysisData& d, const Record& rec, boo
         WriteColumnAxisTable(f, y, a, d.E, envColumns, envLabels.data());
     }
 
+    // The ordination of a fuzzy-weighted composition M (X of the types or P of the taxa):
+    // subject names its communities in the headings, letter the matrix.
+    auto writeWeighted = [&](const Ordination& o, const char* eigenTitle, const char* scoresHeading,
+                             const char* subject, char letter, double** M, int nCols) {
+        const int shown = o.Shown();
+        WriteEigenvalues(f, eigenTitle, o);
+        std::fprintf(f, scoresHeading, shown);
+        PrintMatrixTab(f, shown, ncsm, o.scores, sDigits);
+        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of %s and %d OTUs:\n", subject, nCols);
+        WriteAxisColumnRows(f, o, shown, M, nCols);
+        if (!nominal) {
+            std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of %s and community weighted means (CWM):\n", subject);
+            WriteColumnAxisTable(f, o, shown, cwm, allTraits, chLabel);
+        }
+        if (d.nE > 0) {
+            std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of %s and ecosystem descriptors:\n", subject);
+            WriteColumnAxisTable(f, o, shown, d.E, envColumns, envLabels.data());
+        }
+        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of %s (%c) and PCOA ordination scores of Beals-transformed communities (Y):\n", subject, letter);
+        const std::string rowFormat = std::string("PCOA axis %d of ") + letter;
+        WriteAgainstY(f, o, shown, y, a, rowFormat.c_str());
+    };
+
     // X: the record's fuzzy-weighted composition, or the crisp one.
     double** X = fuzzy == 3 ? rec.X : d.crispX;
     double** DX = scratch.Make(ncsm, ncsm);
     NominalReseNonHier(ncsm, d.nTypes, X, DX, rese_opt);
-    const Ordination x(d.nTypes, X, DX);
-    const int b = x.Shown();
-    WriteEigenvalues(f, "\n\nOrdination (Principal Coordinates Analysis, PCOA) of FUZZY_WEIGHTED composition matrix X:", x);
-    std::fprintf(f, "\nPCOA scores of fuzzy-weighted communities on the first %d ordination components:\n", b);
-    PrintMatrixTab(f, b, ncsm, x.scores, sDigits);
-    std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted communities and %d OTUs:\n", d.nTypes);
-    WriteAxisColumnRows(f, x, b, X, d.nTypes);
-    if (!nominal) {
-        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted communities and community weighted means (CWM):\n");
-        WriteColumnAxisTable(f, x, b, cwm, allTraits, chLabel);
-    }
-    if (d.nE > 0) {
-        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted communities and ecosystem descriptors:\n");
-        WriteColumnAxisTable(f, x, b, d.E, envColumns, envLabels.data());
-    }
-    std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted communities (X) and PCOA ordination scores of Beals-transformed communities (Y):\n");
-    WriteAgainstY(f, x, b, y, a, "PCOA axis %d of X");
+    writeWeighted(Ordination(d.nTypes, X, DX),
+                  "\n\nOrdination (Principal Coordinates Analysis, PCOA) of FUZZY_WEIGHTED composition matrix X:",
+                  "\nPCOA scores of fuzzy-weighted communities on the first %d ordination components:\n",
+                  "fuzzy-weighted communities", 'X', X, d.nTypes);
 
     if (!d.phylogeny) return;
-    const Ordination p(nTaxa, d.P, d.DP);
-    const int c = p.Shown();
-    WriteEigenvalues(f, "\n\nOrdination (Principal Coordinates Analysis, PCOA) of composition matrix P fuzzy-weighted by OTUs PHYLOGENETIC similarites:", p);
-    std::fprintf(f, "\nPCOA scores of communities based on fuzzy-weighted PHYLOGENETIC composition, on the first %d ordination components:\n", c);
-    PrintMatrixTab(f, c, ncsm, p.scores, sDigits);
-    std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted PHYLOGENETIC composition and %d OTUs:\n", nTaxa);
-    WriteAxisColumnRows(f, p, c, d.P, nTaxa);
-    if (!nominal) {
-        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted PHYLOGENETIC composition and community weighted means (CWM):\n");
-        WriteColumnAxisTable(f, p, c, cwm, allTraits, chLabel);
-    }
-    if (d.nE > 0) {
-        std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted PHYLOGENETIC composition and ecosystem descriptors:\n");
-        WriteColumnAxisTable(f, p, c, d.E, envColumns, envLabels.data());
-    }
-    std::fprintf(f, "\nCorrelation coefficients between PCOA ordination scores of fuzzy-weighted PHYLOGENETIC composition (P) and PCOA ordination scores of Beals-transformed communities (Y):\n");
-    WriteAgainstY(f, p, c, y, a, "PCOA axis %d of P");
+    writeWeighted(Ordination(nTaxa, d.P, d.DP),
+                  "\n\nOrdination (Principal Coordinates Analysis, PCOA) of composition matrix P fuzzy-weighted by OTUs PHYLOGENETIC similarites:",
+                  "\nPCOA scores of communities based on fuzzy-weighted PHYLOGENETIC composition, on the first %d ordination components:\n",
+                  "fuzzy-weighted PHYLOGENETIC composition", 'P', d.P, nTaxa);
 }
 
 }  // namespace

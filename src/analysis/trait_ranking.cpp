@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include "analysis/observed_statistics.h"
 #include "analysis/ranking_common.h"
 #include "analysis/trait_helpers.h"
@@ -116,7 +114,6 @@ private:
     void Evaluate(const int* traits, int k, Workspace& w, Result& result, FILE* st) const;
     double Criterion(Workspace& w) const;
     void WriteHeading(FILE* f) const;
-    void WriteStructuresSetUp(FILE* st) const;
 
     int code_;
     RankingInputs in_;
@@ -188,11 +185,7 @@ void TraitRanking::Evaluate(const int* traits, int k, Workspace& w, Result& resu
 {
     result.evaluated = false;
     result.line.clear();
-    for (int i = 0; i < k; i++)
-        if (!(weight[traits[i] - 1] > 0)) return;
-    if (g_ < 2) return;
-    std::fill(w.sel.begin(), w.sel.end(), 0);
-    for (int i = 0; i < k; i++) w.sel[size_t(traits[i] - 1)] = 1;
+    if (!SelectSubsetTraits(k, traits, g_, w.sel)) return;
     const bool matrixCorrelation = opt_ro == 1;
 
     if (NeedsT(code_)) {
@@ -208,14 +201,7 @@ void TraitRanking::Evaluate(const int* traits, int k, Workspace& w, Result& resu
         }
     }
 
-    gower_similarityAverage(nch, tcst, in_.cache, w.S, w.sel.data());
-    UpperToLowerMatrix(tcst, static_cast<double**>(w.S));
-    if (st) PrintSubsetSimilarity(st, k, traits, w.S);
-
-    if (fuzzy == 3)
-        FuzzyBelonging(tcst, g_, w.S, partition_OTUs, w.U, false);
-    else
-        CrispBelonging(tcst, g_, partition_OTUs, w.U);
+    FormSubsetBelonging(in_, k, traits, w.sel.data(), g_, w.S, w.U, st);
     MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, g_, in_.W0, w.U, w.X, nullptr, weight_OTUs,
                                      restrictRaoWithinOpt != 0);
     if (st) PrintBelonging(st, g_, w.U);
@@ -272,10 +258,7 @@ void TraitRanking::WriteHeading(FILE* f) const
                      YesNotInfo[sqrtDissimOpt_RaoTraits ? 1 : 0]);
     std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[1]);
     if (NeedsDX(code_)) {
-        std::fprintf(f, "Fuzzy transformation: %s\n", fuzzy >= 0 && fuzzy <= 3 ? fuzzyInfo[fuzzy] : "");
-        if (opt_ro == 1)
-            std::fprintf(f, "Resemblance option between communities: %s\n",
-                         rese_opt >= 1 && rese_opt <= 12 ? rese_optInfo[rese_opt - 1] : "");
+        WriteTypesCompositionOptions(f);
     }
     if (SomeTraitUnused()) {
         std::fprintf(f, "Traits that were considered:\n");
@@ -300,19 +283,9 @@ void TraitRanking::WriteHeading(FILE* f) const
     }
 }
 
-void TraitRanking::WriteStructuresSetUp(FILE* st) const
-{
-    std::fprintf(st, "Resemblance matrix between %d communities based on %d environmental variables:\n", ncsm, in_.nE);
-    PrintLowerHalfMatrixTab(st, ncsm, in_.DE, sDigits);
-    if (UsesPhylogeny(code_)) PrintPhylogenyStructures(st, in_);
-    std::fprintf(st, "\nTrait matrix with %d OTUs by %d traits: \n", tcst, nch);
-    PrintMatrix(st, tcst, nch, in_.Bp, sDigits, 0);
-    std::fprintf(st, "\n");
-}
-
 void TraitRanking::Run(FILE* rank, FILE* st)
 {
-    if (st) WriteStructuresSetUp(st);
+    if (st) PrintStructuresSetUp(st, in_, "communities", UsesPhylogeny(code_));
     WriteHeading(rank);
     std::fflush(rank);
     if (opt_ro == 1 && NeedsDX(code_) && rese_opt < 1) {
@@ -327,9 +300,8 @@ void TraitRanking::Run(FILE* rank, FILE* st)
     std::vector<std::vector<int>> bestTraits(best.size());
     BestList list;
 
-    const int threads = st ? 1 : std::max(1, omp_get_max_threads());
-    std::vector<std::unique_ptr<Workspace>> work;
-    for (int t = 0; t < threads; t++) work.push_back(std::make_unique<Workspace>(std::max(g_, 1)));
+    const int threads = RankingThreads(st != nullptr);
+    const auto work = RankingWorkspaces<Workspace>(threads, g_);
 
     auto printSize = [&](int k) {
         if (bestTraits[size_t(k)].empty())

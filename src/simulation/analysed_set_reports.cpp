@@ -32,6 +32,19 @@ void PutGiniSimpson(FILE* f, int n, int nOTUs, double* const* W)
     PrintVectorTab(f, n, gini.data(), sDigits);
 }
 
+// The diversity descriptors and the Gini-Simpson index of the communities of a composition
+// matrix; lead goes before the first heading, the names describe the matrix in each heading.
+void PutDiversityOf(FILE* f, int n, int nOTUs, double** W, const char* lead, const char* descriptorsName,
+                    const char* giniName)
+{
+    std::fprintf(f, "%sDiversity descriptors of %s of %d communities by %d OTUs (based on de Bello et al. J. Veg. "
+                 "Sci. 2010, when relevant, Jost (2007) equivalent values are shown):\n", lead, descriptorsName, n,
+                 nOTUs);
+    PutDiversity(f, n, nOTUs, W);
+    std::fprintf(f, "\nGini-Simpson index for %d community sites based on %s:\n", n, giniName);
+    PutGiniSimpson(f, n, nOTUs, W);
+}
+
 void PutOrdination(FILE* f, const SimulatedDataSet& x, double** composition, double** scores, int nAxes,
                    const std::vector<double>& lambda, const char* title, const char* basis)
 {
@@ -127,23 +140,14 @@ void WriteAnalysedSetReport(FILE* f, const SimulatedDataSet& x)
                         : "\nCommunity data matrix with %d community sites in rows and %d OTUs in columns "
                           "(normalised to unit community total:\n", n, O);
     PrintMatrixTab(f, n, O, x.relA, sDigits);
-    std::fprintf(f, "\n\nDiversity descriptors of composition matrix W of %d communities by %d OTUs (based on de "
-                 "Bello et al. J. Veg. Sci. 2010, when relevant, Jost (2007) equivalent values are shown):\n", n, O);
-    PutDiversity(f, n, O, x.relA);
-    std::fprintf(f, "\nGini-Simpson index for %d community sites based on composition matrix W:\n", n);
-    PutGiniSimpson(f, n, O, x.relA);
+    PutDiversityOf(f, n, O, x.relA, "\n\n", "composition matrix W", "composition matrix W");
     PutOrdination(f, x, x.relA, x.pcoaW, x.nAxesW, x.lambdaW,
                   "\nOrdination (Principal Coordinates Analysis, PCOA) of composition matrix W:", "composition matrix W");
     if (s.bealsAnswer == 'w')
         std::fputs("\n\nNOTE THAT in all analyses below involving Beals transformed composition matrix Y, including "
                    "ordinations, it has been replaced by the original composition matrix (W) (e.g., matrix Y used "
                    "for the correlation r(XY) was actually matrix W).\n", f);
-    std::fprintf(f, "\nDiversity descriptors of Beals smoothed composition matrix Y of %d communities by %d OTUs "
-                 "(based on de Bello et al. J. Veg. Sci. 2010, when relevant, Jost (2007) equivalent values are "
-                 "shown):\n", n, O);
-    PutDiversity(f, n, O, x.Y);
-    std::fprintf(f, "\nGini-Simpson index for %d community sites based on Beals-smoothed composition matrix Y:\n", n);
-    PutGiniSimpson(f, n, O, x.Y);
+    PutDiversityOf(f, n, O, x.Y, "\n", "Beals smoothed composition matrix Y", "Beals-smoothed composition matrix Y");
     PutOrdination(f, x, x.Y, x.pcoaY, x.nAxesYAll, x.lambdaY,
                   "\nOrdination (Principal Coordinates Analysis, PCOA) of Beals smoothed composition matrix Y:",
                   "Beals-smoothed composition matrix Y");
@@ -152,12 +156,7 @@ void WriteAnalysedSetReport(FILE* f, const SimulatedDataSet& x)
 void WriteDiversityOfX(FILE* f, const SimulatedDataSet& x)
 {
     const int n = x.nCommunities, O = x.nOTUs;
-    std::fprintf(f, "\nDiversity descriptors of fuzzy-weighted composition matrix X of %d communities by %d OTUs "
-                 "(based on de Bello et al. J. Veg. Sci. 2010, when relevant, Jost (2007) equivalent values are "
-                 "shown):\n", n, O);
-    PutDiversity(f, n, O, x.X);
-    std::fprintf(f, "\nGini-Simpson index for %d community sites based on fuzzy-weighted composition matrix X:\n", n);
-    PutGiniSimpson(f, n, O, x.X);
+    PutDiversityOf(f, n, O, x.X, "\n", "fuzzy-weighted composition matrix X", "fuzzy-weighted composition matrix X");
 }
 
 void WriteFunctionalDiversity(FILE* f, const SimulatedDataSet& x, const int* otuWeights)

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/text_search.h"
 #include "console/data_fixture.h"
 #include "console/run_kelbor.h"
 
 namespace {
-
-bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 // The answers joined by line ends.
 std::string Typed(const std::vector<std::string>& answers)

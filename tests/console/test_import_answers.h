@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_text.h"
+#include "common/text_search.h"
 #include "console/run_kelbor.h"
 
 namespace import_test {
@@ -82,18 +83,8 @@ struct ImportAnswers {
     }
 };
 
-inline bool Contains(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
-
-// Occurrences of what in text (overlapping ones counted).
-inline int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
+using ::Contains;
+using ::Count;
 
 // The data file's text without its last line (the time stamp).
 inline std::string WithoutTimeStamp(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/text_search.h"
 #include "console/run_kelbor.h"
 
 namespace {
@@ -20,13 +21,6 @@ const std::string mainMenu = "\n\n\n\n" + banner + "\n" + rule +
                              rule + "\nType option: ";
 
 const std::string fatalEndOfFile = "\nEND OF FILE !!!\n\nQuit and restart KELBOR.\n\a";
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
+#include "common/text_search.h"
 #include "numeric/arrays.h"
 #include "numeric/random_lists.h"
 #include "numeric/thread_count.h"
@@ -109,13 +110,6 @@ std::string ReadFile(const std::string& name)
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 const char* const stepFileNames[] = {"EnvData.txt", "EnvDataOutliers.txt", "CWM_Expected.txt", "Distances.txt",
                                      "Prob.txt", "DensityDependence_AgeRelatedProb.txt", "DispersalProb.txt",
