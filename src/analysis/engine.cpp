@@ -238,6 +238,9 @@ constexpr long long kSerialKernelCells = 250000;
 // Memory the per-thread work of parallel iterations may take.
 constexpr double kParallelWorkBytes = 4.0 * 1024 * 1024 * 1024;
 
+// Blocks of iterations per thread of the parallel null iterations.
+constexpr int kBlocksPerThread = 4;
+
 // Sets the calling thread's team size to 1 for the test when its kernels are small.
 struct SmallKernels {
     int saved = omp_get_max_threads();
@@ -363,7 +366,9 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     } else {
         // The draws of every iteration are made first, in the one-thread order; the site list,
         // shuffled in place from one iteration to the next, is kept where each block starts.
-        const int blocks = int(std::min<int64_t>(team, nNull));
+        // Several blocks per thread, taken as threads come free, even out threads that run
+        // slower than others (a shared core, a busy machine); the results do not depend on it.
+        const int blocks = int(std::min<int64_t>(int64_t(team) * kBlocksPerThread, nNull));
         std::vector<std::vector<int>> siteAtBlock(static_cast<size_t>(blocks));
         NullLists drawn(r);
         int nextBlock = 0;
