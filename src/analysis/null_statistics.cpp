@@ -92,73 +92,63 @@ inline double Sum(const double* x, size_t m)
     return ((a[0] + b[0]) + (a[1] + b[1])) + tail;
 }
 
-// The upper triangle (j > i, row by row) of a resemblance matrix, centred on its mean, with
-// its sum of squares: one side of a matrix correlation, kept while the other side changes.
-// Formed as the matrix correlation forms it, so that Corr gives its value bit for bit; not
-// valid when a cell holds the missing value.
-struct CentredUpper {
-    std::vector<double> c;
-    double ss = 0;
-    bool valid = false;
-
-    // From D, or from 1 - D when oneMinus (a similarity taken as a dissimilarity).
-    void From(int n, double** D, bool oneMinus = false)
-    {
-        const size_t m = size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2;
-        c.resize(m);
-        double* out = c.data();
-        // The missing value is looked for two cells at a time, as the cells are copied.
-        typedef long long Mask __attribute__((vector_size(16)));
-        const Lanes missing2 = {missingValue, missingValue}, one2 = {1.0, 1.0};
-        Mask found = {0, 0};
-        bool missing = false;
-        for (int i = 0; i < n; i++) {
-            const double* d = D[i];
-            int j = i + 1;
-            for (; j + 2 <= n; j += 2) {
-                const Lanes v = Load(d + j);
-                found |= v == missing2;
-                Store(out, oneMinus ? one2 - v : v);
-                out += 2;
-            }
-            for (; j < n; j++) {
-                const double v = d[j];
-                missing |= v == missingValue;
-                *out++ = oneMinus ? 1.0 - v : v;
-            }
-        }
-        missing |= found[0] != 0 || found[1] != 0;
-        valid = !missing && m > 0;
-        if (!valid) return;
-        const double mean = Sum(c.data(), m) / double(m);
-        Lanes s0 = {0, 0}, s1 = {0, 0};
-        const Lanes mean2 = {mean, mean};
-        double* x = c.data();
-        size_t k = 0;
-        for (; k + 4 <= m; k += 4) {
-            const Lanes v0 = Load(x + k) - mean2, v1 = Load(x + k + 2) - mean2;
-            Store(x + k, v0);
-            Store(x + k + 2, v1);
-            s0 += v0 * v0;
-            s1 += v1 * v1;
-        }
-        double tail = 0.0;
-        for (; k < m; k++) {
-            x[k] -= mean;
-            tail += x[k] * x[k];
-        }
-        ss = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
-    }
-};
-
-// Pearson correlation of two centred upper triangles (within rounding of the library's
-// ordered sums); 0 when a sum of squares is 0.
-double Corr(const CentredUpper& a, const CentredUpper& b)
+// The upper triangle (j > i, row by row) of D, or of 1 - D when oneMinus, into c, centred on
+// its mean, with its sum of squares in ss; false (c not centred) when a cell holds the
+// missing value or there is no pair. The lanes are summed in a fixed order, so the AVX2 and
+// the default builds give the same doubles.
+__attribute__((target_clones("avx2", "default")))
+bool CentreUpper(int n, double** D, bool oneMinus, std::vector<double>& c, double& ss)
 {
-    if (a.ss == 0.0 || b.ss == 0.0) return 0.0;
-    const size_t m = a.c.size();
-    const double* x = a.c.data();
-    const double* y = b.c.data();
+    const size_t m = size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2;
+    c.resize(m);
+    double* out = c.data();
+    // The missing value is looked for two cells at a time, as the cells are copied.
+    typedef long long Mask __attribute__((vector_size(16)));
+    const Lanes missing2 = {missingValue, missingValue}, one2 = {1.0, 1.0};
+    Mask found = {0, 0};
+    bool missing = false;
+    for (int i = 0; i < n; i++) {
+        const double* d = D[i];
+        int j = i + 1;
+        for (; j + 2 <= n; j += 2) {
+            const Lanes v = Load(d + j);
+            found |= v == missing2;
+            Store(out, oneMinus ? one2 - v : v);
+            out += 2;
+        }
+        for (; j < n; j++) {
+            const double v = d[j];
+            missing |= v == missingValue;
+            *out++ = oneMinus ? 1.0 - v : v;
+        }
+    }
+    missing |= found[0] != 0 || found[1] != 0;
+    if (missing || m == 0) return false;
+    const double mean = Sum(c.data(), m) / double(m);
+    Lanes s0 = {0, 0}, s1 = {0, 0};
+    const Lanes mean2 = {mean, mean};
+    double* x = c.data();
+    size_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const Lanes v0 = Load(x + k) - mean2, v1 = Load(x + k + 2) - mean2;
+        Store(x + k, v0);
+        Store(x + k + 2, v1);
+        s0 += v0 * v0;
+        s1 += v1 * v1;
+    }
+    double tail = 0.0;
+    for (; k < m; k++) {
+        x[k] -= mean;
+        tail += x[k] * x[k];
+    }
+    ss = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
+    return true;
+}
+
+// The sum over k of x[k] y[k] in the lanes of Corr, the same doubles in both builds.
+__attribute__((target_clones("avx2", "default")))
+double CrossProduct(const double* x, const double* y, size_t m)
+{
     Lanes a0 = {0, 0}, a1 = {0, 0};
     size_t k = 0;
     for (; k + 4 <= m; k += 4) {
@@ -167,7 +157,28 @@ double Corr(const CentredUpper& a, const CentredUpper& b)
     }
     double tail = 0.0;
     for (; k < m; k++) tail += x[k] * y[k];
-    return (((a0[0] + a1[0]) + (a0[1] + a1[1])) + tail) / std::sqrt(a.ss * b.ss);
+    return ((a0[0] + a1[0]) + (a0[1] + a1[1])) + tail;
+}
+
+// The upper triangle of a resemblance matrix, centred on its mean, with its sum of squares:
+// one side of a matrix correlation, kept while the other side changes. Formed as the matrix
+// correlation forms it, so that Corr gives its value bit for bit; not valid when a cell
+// holds the missing value.
+struct CentredUpper {
+    std::vector<double> c;
+    double ss = 0;
+    bool valid = false;
+
+    // From D, or from 1 - D when oneMinus (a similarity taken as a dissimilarity).
+    void From(int n, double** D, bool oneMinus = false) { valid = CentreUpper(n, D, oneMinus, c, ss); }
+};
+
+// Pearson correlation of two centred upper triangles (within rounding of the library's
+// ordered sums); 0 when a sum of squares is 0.
+double Corr(const CentredUpper& a, const CentredUpper& b)
+{
+    if (a.ss == 0.0 || b.ss == 0.0) return 0.0;
+    return CrossProduct(a.c.data(), b.c.data(), a.c.size()) / std::sqrt(a.ss * b.ss);
 }
 
 bool NoMissing(int rows, int cols, double** A, bool finite)
