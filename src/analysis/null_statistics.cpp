@@ -352,8 +352,10 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
 
 // |v_i - v_k| of a column into the upper triangle of D (diagonal 0; mirrored when mirror) as
 // the library's absolute differences give it; the library's form takes a column holding a
-// missing value.
-void AbsoluteDifferences(int n, double** v, double** D, bool mirror)
+// missing value. `row` holds the same values side by side, so that a row of D is formed
+// several cells at a time (each cell the same one subtraction).
+__attribute__((target_clones("avx2", "default")))
+void AbsoluteDifferences(int n, double** v, const double* row, double** D, bool mirror)
 {
     for (int i = 0; i < n; i++)
         if (isMissing(v[i][0])) {
@@ -361,10 +363,10 @@ void AbsoluteDifferences(int n, double** v, double** D, bool mirror)
             return;
         }
     for (int i = 0; i < n; i++) {
-        const double a = v[i][0];
+        const double a = row[i];
         double* d = D[i];
         d[i] = 0.0;
-        for (int k = i + 1; k < n; k++) d[k] = std::fabs(a - v[k][0]);
+        for (int k = i + 1; k < n; k++) d[k] = std::fabs(a - row[k]);
     }
     if (!mirror) return;
     for (int i = 0; i < n; i++) {
@@ -761,9 +763,9 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     }
     // 12.
     if (distancesNeeded) {
-        AbsoluteDifferences(n, w.Rrnd, w.DRrnd, mirror);
-        AbsoluteDifferences(n, w.Grnd, w.DGrnd, mirror);
-        if (phyl) AbsoluteDifferences(n, w.Frnd, w.DFrnd, mirror);
+        AbsoluteDifferences(n, w.Rrnd, w.Rrow[0], w.DRrnd, mirror);
+        AbsoluteDifferences(n, w.Grnd, w.Grow[0], w.DGrnd, mirror);
+        if (phyl) AbsoluteDifferences(n, w.Frnd, w.Frow[0], w.DFrnd, mirror);
     }
     if (fastMantel) {
         w.cR.From(n, w.DRrnd);
