@@ -92,6 +92,8 @@ inline double Sum(const double* x, size_t m)
     return ((a[0] + b[0]) + (a[1] + b[1])) + tail;
 }
 
+bool CentrePacked(std::vector<double>& c, double& ss);
+
 // The upper triangle (j > i, row by row) of D, or of 1 - D when oneMinus, into c, centred on
 // its mean, with its sum of squares in ss; false (c not centred) when a cell holds the
 // missing value or there is no pair. The lanes are summed in a fixed order, so the AVX2 and
@@ -123,7 +125,16 @@ bool CentreUpper(int n, double** D, bool oneMinus, std::vector<double>& c, doubl
         }
     }
     missing |= found[0] != 0 || found[1] != 0;
-    if (missing || m == 0) return false;
+    return !missing && CentrePacked(c, ss);
+}
+
+// Centres the m = c.size() cells of an upper triangle on their mean and gives their sum of
+// squares in ss; false (c unchanged) when there is no cell.
+__attribute__((target_clones("avx2", "default")))
+bool CentrePacked(std::vector<double>& c, double& ss)
+{
+    const size_t m = c.size();
+    if (m == 0) return false;
     const double mean = Sum(c.data(), m) / double(m);
     Lanes s0 = {0, 0}, s1 = {0, 0};
     const Lanes mean2 = {mean, mean};
@@ -292,7 +303,7 @@ void RootsOrZero(double* d, int m)
 
 __attribute__((target_clones("avx2", "default")))
 void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed, double** D,
-                       bool mirror)
+                       bool mirror, double* packed)
 {
     transposed.resize(size_t(p) * size_t(n) + kPairBlock);
     for (int i = 0; i < n; i++)
@@ -344,6 +355,10 @@ void EuclideanComplete(int n, int p, double** X, std::vector<double>& transposed
         }
         // The squared distances of the row become distances.
         RootsOrZero(di + i + 1, n - i - 1);
+        if (packed) {
+            std::memcpy(packed, di + i + 1, sizeof(double) * size_t(n - i - 1));
+            packed += n - i - 1;
+        }
     }
     if (mirror)
         for (int i = 0; i < n; i++)
@@ -545,11 +560,23 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     // The Mantel correlations read only the upper triangles; other measures and the trace
     // read whole matrices.
     const bool mirror = trace || !fastMantel;
-    auto distances = [&](int p, double** A, double** D) {
-        if (NoMissing(n, p, A, false))
-            EuclideanComplete(n, p, A, w.transposed, D, mirror);
-        else
+    // The distances between the rows of A into D and, under the fast Mantel correlations, the
+    // centred triangle c of D: taken as the rows are formed when no value is missing (a
+    // distance is never the missing value), else from D.
+    auto distances = [&](int p, double** A, double** D, CentredUpper& c) {
+        const bool centre = fastMantel;
+        if (NoMissing(n, p, A, false)) {
+            double* packed = nullptr;
+            if (centre) {
+                c.c.resize(size_t(n) * size_t(n > 0 ? n - 1 : 0) / 2);
+                packed = c.c.data();
+            }
+            EuclideanComplete(n, p, A, w.transposed, D, mirror, packed);
+            if (centre) c.valid = CentrePacked(c.c, c.ss);
+        } else {
             EucliDistMV(n, p, A, D);
+            if (centre) c.From(n, D);
+        }
     };
 
     // 1-2. The trait side.
@@ -575,14 +602,9 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
     }
     // 3-4.
     if (distancesNeeded) {
-        distances(nch, w.Trnd, w.DTrnd);
-        distances(nch, w.Vrnd, w.DVrnd);
-        distances(nch, w.Zrnd, w.DZrnd);
-    }
-    if (fastMantel) {
-        w.cT.From(n, w.DTrnd);
-        w.cV.From(n, w.DVrnd);
-        w.cZ.From(n, w.DZrnd);
+        distances(nch, w.Trnd, w.DTrnd, w.cT);
+        distances(nch, w.Vrnd, w.DVrnd, w.cV);
+        distances(nch, w.Zrnd, w.DZrnd, w.cZ);
     }
     double* F_X = modeValues;
     double* F_T = modeValues + r.nEnv;
@@ -625,12 +647,8 @@ void NullStatistics::Form(const PermTest_FunctionalPhyl_Correl_Input& r,
         PermuteRows(n, r.nTypes, r.X, site, w.Xrnd);
         if (phyl) PermuteRows(n, r.nTaxa, r.P, site, w.Prnd);
     }
-    if (ro != 4) distances(r.nTypes, w.Xrnd, w.DXrnd);
-    if (phyl && distancesNeeded) distances(r.nTaxa, w.Prnd, w.DPrnd);
-    if (fastMantel) {
-        w.cX.From(n, w.DXrnd);
-        if (phyl) w.cP.From(n, w.DPrnd);
-    }
+    if (ro != 4) distances(r.nTypes, w.Xrnd, w.DXrnd, w.cX);
+    if (phyl && distancesNeeded) distances(r.nTaxa, w.Prnd, w.DPrnd, w.cP);
     // 6.
     double XT = 0;
     if (correlations) {
