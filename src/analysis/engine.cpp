@@ -231,29 +231,11 @@ struct NoNestedParallelism {
     ~NoNestedParallelism() { omp_set_max_active_levels(saved); }
 };
 
-// Below this many cells of a community matrix the products and distances of the test run on
-// one thread: their parallel forms cost more in waiting than they save (results identical).
-constexpr long long kSerialKernelCells = 250000;
-
 // Memory the per-thread work of parallel iterations may take.
 constexpr double kParallelWorkBytes = 4.0 * 1024 * 1024 * 1024;
 
 // Blocks of iterations per thread of the parallel null iterations.
 constexpr int kBlocksPerThread = 4;
-
-// Sets the calling thread's team size to 1 for the test when its kernels are small.
-struct SmallKernels {
-    int saved = omp_get_max_threads();
-    bool active;
-    explicit SmallKernels(bool small) : active(small)
-    {
-        if (active) omp_set_num_threads(1);
-    }
-    ~SmallKernels()
-    {
-        if (active) omp_set_num_threads(saved);
-    }
-};
 
 void Progress(int64_t i, int niter)
 {
@@ -278,7 +260,6 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* rec)
     const bool correlations = r.opt_ro != 4 && r.opt_ro != 5;
 
     const int threads = omp_get_max_threads();
-    SmallKernels serialKernels(static_cast<long long>(r.ncsm) * std::max(r.nOTU, r.ncsm) < kSerialKernelCells);
     FunctionalPhyl_Stats_Lib_Input s(r);
     std::vector<std::unique_ptr<ValueArray>> values, bootValues;
     for (int k = 0; k < st::count; k++) values.emplace_back(new ValueArray(length));
